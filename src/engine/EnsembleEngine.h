@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/DelayVoice.h"
+#include "engine/Filters.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+#include <vector>
+
+namespace qx5
+{
+
+// The eight parameter values as the engine reads them once per block, in their own units.
+struct ParameterValues
+{
+    float level = 0.5f, intensity = 0.6f, depth = 0.5f, rate = 0.5f;
+    float mode = 0.0f, input = 0.0f, output = 0.0f, on = 1.0f;
+};
+
+// The engine's per-block quantities, derived from the parameter values.
+struct BlockSettings
+{
+    VoiceSettings voice;
+    double wetGain = 1.4;
+    double inputGain = 0.5;
+    float driveTarget = 0.05f;
+    float effectTarget = 1.0f;
+    bool mono = false;
+
+    static BlockSettings fromParameters (const ParameterValues&) noexcept;
+};
+
+// The sound of the pedal: mono sum, 2x oversampling, drive into a soft clipper, DC blocker and tone
+// into the dry signal, the swept delay voice for the wet one, and the stereo or mono output matrix.
+// Everything it needs is allocated by prepare; process allocates nothing and takes no lock.
+class EnsembleEngine
+{
+public:
+    static constexpr double kClipCeiling = 11.0;
+    static constexpr double kRampSeconds = 0.03;
+    static constexpr double kDcCornerHz = 10.0;
+    static constexpr double kShelfHz = 1500.0, kShelfGainDb = -6.0;
+    static constexpr double kBellHz = 250.0, kBellQ = 0.7, kBellGainDb = 2.0;
+
+    // Builds everything for the given host rate and largest block; returns the latency in host
+    // samples that the oversampler adds, which is what the host must be told.
+    int prepare (double sampleRate, int maximumBlockSize);
+
+    bool isPrepared() const noexcept { return oversampling != nullptr; }
+
+    // Processes the buffer in place. Channel 0 holds the input, and channel 1 too when
+    // numInputChannels is 2 or more; on return channels 0 and 1 hold left and right. The buffer
+    // needs at least two channels. Blocks longer than the prepared size are run in pieces.
+    // Returns the block's largest soft-clip magnitude.
+    float process (juce::AudioBuffer<float>& buffer, int numInputChannels, const BlockSettings& settings) noexcept;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    double oversampledRate = 44100.0;
+    DcBlocker dcBlocker;
+    Biquad toneShelf, toneBell;
+    DelayVoice voice;
+    double blockPeak = 0.0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> levelGain, effectMix;
+    int maxBlockSize = 0;
+
+private:
+    static constexpr std::size_t kSubBlock = 256;
+
+    void processOversampled (float* left, float* right, std::size_t numSamples, const BlockSettings& settings) noexcept;
+
+    std::vector<double> drive, mix, compensation, dry, wet;
+};
+
+} // namespace qx5
