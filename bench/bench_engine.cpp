@@ -13,8 +13,8 @@
 namespace
 {
     constexpr int kBlockSize = 512;
-    constexpr double kSecondsPerRun = 4.0;
-    constexpr int kRuns = 5;
+    constexpr double kSecondsPerRun = 2.0;
+    constexpr int kRuns = 9;
 
     struct Setting { const char* name; float mode, output; bool bypassed; };
     const Setting kSettings[] = {
@@ -35,35 +35,58 @@ namespace
         return input;
     }
 
-    // Runs kRuns timed passes of kSecondsPerRun of audio and returns the median real-time factor.
-    double realTimeFactor (double rate, const std::function<void (juce::AudioBuffer<float>&)>& processBlock)
+    using Process = std::function<void (juce::AudioBuffer<float>&)>;
+
+    // One timed pass of kSecondsPerRun of audio; returns its real-time factor.
+    double timedPass (double rate, const juce::AudioBuffer<float>& input, const Process& processBlock)
     {
-        const auto input = makeInput (rate);
         juce::AudioBuffer<float> block (2, kBlockSize);
         const int blocks = (int) (kSecondsPerRun * rate / kBlockSize);
-        std::vector<double> factors;
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int offset = (b % 64) * kBlockSize;
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, input, c, offset, kBlockSize);
+            processBlock (block);
+        }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        return blocks * kBlockSize / rate / elapsed.count();
+    }
+
+    double median (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
+    struct Figures { double engine, baseline, ratio; };
+
+    // The machine is shared and noisy, so the two are timed in alternation and the ratio is the
+    // median of the per-pair ratios.
+    Figures compare (double rate, const Process& engine, const Process& baseline)
+    {
+        const auto input = makeInput (rate);
+        std::vector<double> engineFactors, baselineFactors, ratios;
         for (int run = 0; run < kRuns; ++run)
         {
-            const auto start = std::chrono::steady_clock::now();
-            for (int b = 0; b < blocks; ++b)
+            engineFactors.push_back (timedPass (rate, input, engine));
+            if (baseline)
             {
-                const int offset = (b % 64) * kBlockSize;
-                for (int c = 0; c < 2; ++c)
-                    block.copyFrom (c, 0, input, c, offset, kBlockSize);
-                processBlock (block);
+                baselineFactors.push_back (timedPass (rate, input, baseline));
+                ratios.push_back (engineFactors.back() / baselineFactors.back());
             }
-            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-            factors.push_back (blocks * kBlockSize / rate / elapsed.count());
         }
-        std::sort (factors.begin(), factors.end());
-        return factors[factors.size() / 2];
+        if (! baseline)
+            return { median (engineFactors), 0.0, 0.0 };
+        return { median (engineFactors), median (baselineFactors), median (ratios) };
     }
 }
 
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    std::printf ("real-time factor (seconds of stereo audio per second of one core), %d-sample blocks, median of %d runs\n",
+    std::printf ("real-time factor (seconds of stereo audio per second of one core), %d-sample blocks, median of %d alternating runs\n",
                  kBlockSize, kRuns);
     std::printf ("%-8s %-8s %10s %10s %7s\n", "rate", "setting", "engine", "baseline", "ratio");
 
@@ -77,26 +100,25 @@ int main()
             params.getParameter ("output")->setValueNotifyingHost (s.output);
             processor.prepareToPlay (rate, kBlockSize);
             juce::MidiBuffer midi;
-            const double engine = realTimeFactor (rate, [&] (auto& block) {
+            const Process engine = [&] (auto& block) {
                 if (s.bypassed)
                     processor.processBlockBypassed (block, midi);
                 else
                     processor.processBlock (block, midi);
-            });
-
-            if (s.bypassed)
-            {
-                std::printf ("%-8.0f %-8s %10.0f %10s %7s\n", rate, s.name, engine, "-", "-");
-                continue;
-            }
+            };
 
             qx5::ReferenceChain reference;
             reference.prepare (rate, kBlockSize);
             qx5::ParameterValues values;
             values.mode = s.mode;
             values.output = s.output;
-            const double baseline = realTimeFactor (rate, [&] (auto& block) { reference.process (block, 2, values); });
-            std::printf ("%-8.0f %-8s %10.1f %10.1f %6.2fx\n", rate, s.name, engine, baseline, engine / baseline);
+            const Process baseline = [&] (auto& block) { reference.process (block, 2, values); };
+
+            const auto figures = compare (rate, engine, s.bypassed ? Process {} : baseline);
+            if (s.bypassed)
+                std::printf ("%-8.0f %-8s %10.0f %10s %7s\n", rate, s.name, figures.engine, "-", "-");
+            else
+                std::printf ("%-8.0f %-8s %10.1f %10.1f %6.2fx\n", rate, s.name, figures.engine, figures.baseline, figures.ratio);
         }
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "AllocationCounter.h"
 #include "ReferenceChain.h"
 #include "TestSupport.h"
+#include "engine/FastMath.h"
 
 #include <complex>
 #include <random>
@@ -84,6 +85,25 @@ namespace
         set (p, "output", s.output);
         set (p, "on", s.on);
     }
+}
+
+TEST (FastMath, TanhAndSineAgreeWithTheLibraryToDoublePrecision)
+{
+    std::vector<double> x, y, scratch;
+    for (double v = -25.0; v <= 25.0; v += 0.00137)
+        x.push_back (v);
+    for (double v : { 0.0, -0.0, 1e-300, 1e6, -1e6, 3e38 })
+        x.push_back (v);
+    y.resize (x.size());
+    scratch.resize (x.size());
+    fastTanh (x.data(), y.data(), scratch.data(), x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (y[i], std::tanh (x[i]), 4e-16) << x[i];
+    EXPECT_EQ (y[x.size() - 6], 0.0);
+
+    EXPECT_EQ (fastSin (0.0), 0.0);
+    for (double v = -kPi / 2; v <= kPi / 2; v += 0.0001)
+        ASSERT_NEAR (fastSin (v), std::sin (v), 4e-16) << v;
 }
 
 TEST (FilterSections, MatchTheirAnalyticResponses)
@@ -224,6 +244,8 @@ TEST (DelayVoice, SmallSlowSignalsPassWithUnitGainAfterTheDelay)
     {
         for (int i = 0; i < 256; ++i)
             in[(size_t) i] = 0.01 * std::sin (2.0 * kPi * 50.0 * (block * 256 + i) / rate);
+        for (auto& x : in)
+            x = DelayVoice::bandLimit (voice.preLowpassA, voice.preLowpassB, x);
         voice.processVoice (in.data(), out.data(), 256, still);
         if (block > 200)
             for (double y : out)
