@@ -25,6 +25,11 @@ void VintageKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, 
     constexpr auto pointerTip = 0.46f, pointerLength = 0.3f; // of the cap's size
 
     const auto size = (float) juce::jmin (width, height);
+
+    // A knob without room draws nothing (zero-length grip lines would still leave dots).
+    if (size <= 0.0f)
+        return;
+
     const juce::Rectangle<float> knob ((float) x + ((float) width - size) / 2.0f, (float) y + ((float) height - size) / 2.0f, size, size);
     const auto centre = knob.getCentre();
 
