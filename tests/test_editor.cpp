@@ -38,6 +38,23 @@ namespace
         return centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * distance;
     }
 
+    // Closes an editor as a host's wrapper does: the processor lets go of it first.
+    struct CloseEditor
+    {
+        void operator() (juce::AudioProcessorEditor* editor) const
+        {
+            editor->processor.editorBeingDeleted (editor);
+            delete editor;
+        }
+    };
+
+    using OpenEditor = std::unique_ptr<QX5Editor, CloseEditor>;
+
+    OpenEditor openEditor (VelmorEnsembleProcessor& processor)
+    {
+        return OpenEditor (dynamic_cast<QX5Editor*> (processor.createEditorIfNeeded()));
+    }
+
     juce::Image painted (void (*painter) (juce::Graphics&, juce::Rectangle<float>, bool, bool), int width, int height, bool on, bool down)
     {
         return drawn (width, height, zoom, [&] (juce::Graphics& g) { painter (g, { (float) width, (float) height }, on, down); });
@@ -331,7 +348,7 @@ namespace
         juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
         VelmorEnsembleProcessor processor;
-        std::unique_ptr<QX5Editor> editor { dynamic_cast<QX5Editor*> (processor.createEditorIfNeeded()) };
+        OpenEditor editor = openEditor (processor);
         RecordingWindow window;
         juce::int64 time = 100000;
     };
@@ -508,7 +525,7 @@ TEST_F (EditorWindow, PeaksAboveTheBendLightThePeakLight)
     {
         SCOPED_TRACE (c.peak);
         editor = nullptr;
-        editor.reset (dynamic_cast<QX5Editor*> (processor.createEditorIfNeeded()));
+        editor = openEditor (processor);
         window.addAndMakeVisible (*editor);
         repaints().clear();
 
@@ -569,8 +586,8 @@ TEST (EditorLifetime, OpensAndClosesManyTimes)
 
     for (int i = 0; i < 20; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        ASSERT_NE (dynamic_cast<QX5Editor*> (editor.get()), nullptr);
+        auto editor = openEditor (processor);
+        ASSERT_NE (editor, nullptr);
         EXPECT_EQ (processor.getActiveEditor(), editor.get());
         editor->createComponentSnapshot (editor->getLocalBounds());
         editor = nullptr;
@@ -603,10 +620,9 @@ TEST (EditorLifetime, OpensAndClosesWhileAudioRuns)
 
     for (int i = 0; i < 20; ++i)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        auto& qx5Editor = dynamic_cast<QX5Editor&> (*editor);
+        const auto editor = openEditor (processor);
         for (int tick = 0; tick < 5; ++tick)
-            qx5Editor.timerCallback();
+            editor->timerCallback();
         parameter (processor, qx5::ParamIDs::depth).setValueNotifyingHost ((float) i / 20.0f);
         editor->createComponentSnapshot (editor->getLocalBounds());
     }

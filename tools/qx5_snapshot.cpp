@@ -70,11 +70,16 @@ int main (int argc, char* argv[])
     if (output == juce::File())
         return usage();
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    auto& qx5Editor = dynamic_cast<QX5Editor&> (*editor);
-    qx5Editor.stopTimer();
+    // Closed as a host's wrapper closes it: the processor lets go of it first.
+    const auto close = [&processor] (QX5Editor* e)
+    {
+        processor.editorBeingDeleted (e);
+        delete e;
+    };
+    const std::unique_ptr<QX5Editor, decltype (close)> editor (dynamic_cast<QX5Editor*> (processor.createEditorIfNeeded()), close);
+    editor->stopTimer();
     processor.peakLevel.store (peak);
-    qx5Editor.timerCallback();
+    editor->timerCallback();
 
     const auto doubled = output.getSiblingFile (output.getFileNameWithoutExtension() + "@2x.png");
 
