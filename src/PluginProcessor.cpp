@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -130,7 +132,7 @@ bool VelmorEnsembleProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* VelmorEnsembleProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QX5Editor (*this);
 }
 
 int VelmorEnsembleProcessor::getNumPrograms() { return 1; }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "editor/DrawnToggle.h"
+#include "editor/VintageKnobLookAndFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The pedal on screen: the rendered pedal face, four knobs, two footswitches, the input and output
+// switches, each attached to its parameter, and the four lights, one of which flashes when the
+// drive reaches the clipper's bend.
+class QX5Editor : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    explicit QX5Editor (VelmorEnsembleProcessor&);
+    ~QX5Editor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Takes the processor's peak and fades or lights the peak light; runs 30 times a second.
+    void timerCallback() override;
+
+    // Renders the pedal face into the background image, once per editor.
+    void renderBackground();
+
+    // The peak light's current brightness, from 0 to 1.
+    float getPeakGlow() const noexcept { return peakGlow; }
+
+private:
+    VelmorEnsembleProcessor& processorRef;
+
+    VintageKnobLookAndFeel knobLook;
+    juce::Slider levelKnob, intensityKnob, depthKnob, rateKnob;
+    DrawnToggle effectSwitch, modeSwitch, inputSwitch, outputSwitch;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::unique_ptr<SliderAttachment> levelAttachment, intensityAttachment, depthAttachment, rateAttachment;
+    std::unique_ptr<ButtonAttachment> effectAttachment, modeAttachment, inputAttachment, outputAttachment;
+
+    juce::Image background;
+    float peakGlow = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QX5Editor)
+};
