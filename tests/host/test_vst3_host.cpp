@@ -147,8 +147,8 @@ TEST (Vst3Host, EditorOpensAndClosesInAWindow)
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-        EXPECT_GT (editor->getWidth(), 0);
-        EXPECT_GT (editor->getHeight(), 0);
+        EXPECT_EQ (editor->getWidth(), 900);
+        EXPECT_EQ (editor->getHeight(), 316);
         instance->editorBeingDeleted (editor.get());
     }
 }
