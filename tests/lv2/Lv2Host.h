@@ -73,6 +73,9 @@ public:
     Plugin (const Plugin&) = delete;
     Plugin& operator= (const Plugin&) = delete;
 
+    // Where the plug-in was loaded from, as a file URI.
+    std::string bundleUri() const { return lilv_node_as_uri (lilv_plugin_get_bundle_uri (plugin)); }
+
     int numAudioInputs() const { return (int) audioInputs.size(); }
     int numAudioOutputs() const { return (int) audioOutputs.size(); }
 
