@@ -50,12 +50,18 @@ namespace
         return audio;
     }
 
-    void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitDepth = 32)
+    // Writes audio in the format the file name's extension names (WAV, AIFF or FLAC).
+    void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitDepth = 32)
     {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+        ASSERT_NE (format, nullptr);
+
         file.deleteFile();
         auto stream = std::make_unique<juce::FileOutputStream> (file);
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), bitDepth, {}, 0));
+            format->createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), bitDepth, {}, 0));
         ASSERT_NE (writer, nullptr);
         stream.release();
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
@@ -125,6 +131,8 @@ TEST (Render, ShortFilesComeOutAsTheProcessorDrivenDirectly)
     struct Case
     {
         const char* what;
+        const char* inputName;
+        int inputBitDepth;
         int numChannels;
         double sampleRate;
         std::vector<std::string> flags;
@@ -132,14 +140,14 @@ TEST (Render, ShortFilesComeOutAsTheProcessorDrivenDirectly)
         int bitDepth;
     };
     const Case cases[] = {
-        { "stereo at 44.1 kHz, defaults, 32-bit float", 2, 44100.0, { "--bit-depth", "32" }, {}, 32 },
-        { "mono at 48 kHz, vibrato, every control moved, 32-bit float", 1, 48000.0,
+        { "stereo float WAV at 44.1 kHz, defaults, 32-bit float out", "take.wav", 32, 2, 44100.0, { "--bit-depth", "32" }, {}, 32 },
+        { "mono FLAC at 48 kHz, vibrato, every control moved, 32-bit float out", "take.flac", 24, 1, 48000.0,
           { "--bit-depth=32", "--mode", "vibrato", "--rate", "0.7", "--depth=1", "--intensity", "0.1", "--level", "0.9",
             "--input", "low", "--output", "mono" },
           { { qx5::ParamIDs::mode, 1.0f }, { qx5::ParamIDs::rate, 0.7f }, { qx5::ParamIDs::depth, 1.0f }, { qx5::ParamIDs::intensity, 0.1f },
             { qx5::ParamIDs::level, 0.9f }, { qx5::ParamIDs::input, 1.0f }, { qx5::ParamIDs::output, 1.0f } },
           32 },
-        { "stereo at 96 kHz, effect off, default 24-bit", 2, 96000.0, { "--effect", "off", "--rate", "0" },
+        { "stereo AIFF at 96 kHz, effect off, default 24-bit out", "take.aiff", 16, 2, 96000.0, { "--effect", "off", "--rate", "0" },
           { { qx5::ParamIDs::on, 0.0f }, { qx5::ParamIDs::rate, 0.0f } }, 24 },
     };
 
@@ -147,12 +155,13 @@ TEST (Render, ShortFilesComeOutAsTheProcessorDrivenDirectly)
     {
         SCOPED_TRACE (c.what);
         ScratchFolder scratch;
-        const auto input = testSignal (c.numChannels, c.sampleRate, (int) (0.3 * c.sampleRate) + 77);
-        writeWav (scratch / "take.wav", input, c.sampleRate);
+        writeAudio (scratch / c.inputName, testSignal (c.numChannels, c.sampleRate, (int) (0.3 * c.sampleRate) + 77), c.sampleRate, c.inputBitDepth);
+        const auto input = readAudio (scratch / c.inputName).audio; // as the file holds it, after quantisation
+        ASSERT_EQ (input.getNumChannels(), c.numChannels);
         (scratch / "take-qx5.wav").replaceWithText ("an older render, to be replaced");
 
         auto arguments = c.flags;
-        arguments.push_back ("take.wav");
+        arguments.push_back (c.inputName);
         const auto result = render (arguments, scratch.folder);
         ASSERT_EQ (result.exitCode, 0) << result.err;
         EXPECT_EQ (result.err, "");
@@ -167,7 +176,7 @@ TEST (Render, ShortFilesComeOutAsTheProcessorDrivenDirectly)
         EXPECT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.05f);
         const float tolerance = c.bitDepth == 32 ? 1.0e-6f : 1.0f / (float) (1 << 23);
         EXPECT_LE (largestDifference (written.audio, expected), tolerance);
-        EXPECT_EQ (scratch.contents(), "take-qx5.wav, take.wav") << "nothing else is left behind";
+        EXPECT_EQ (scratch.contents(), "take-qx5.wav, " + std::string (c.inputName)) << "nothing else is left behind";
     }
 }
 
@@ -207,6 +216,7 @@ TEST (Render, RefusesWithOneLineAndLeavesNoFileBehind)
         { "missing input", { "absent.wav", "-o", "out.wav" }, 1, "absent.wav' does not exist" },
         { "directory as input", { "folder", "-o", "out.wav" }, 1, "is a directory" },
         { "corrupt input", { "corrupt.wav", "-o", "out.wav" }, 1, "is not a WAV, AIFF or FLAC file" },
+        { "more than two channels", { "surround.wav", "-o", "out.wav" }, 1, "has 3 channels; QX-5 takes mono or stereo input" },
         { "text passed off as FLAC", { "notes.flac", "-o", "out.wav" }, 1, "is not a WAV, AIFF or FLAC file" },
         { "unknown flag", { "in.wav", "-o", "out.wav", "--speed", "0.3" }, 2, "unknown option '--speed'" },
         { "value above the range", { "in.wav", "-o", "out.wav", "--rate", "1.5" }, 2, "--rate takes a number from 0 to 1, not '1.5'" },
@@ -228,7 +238,8 @@ TEST (Render, RefusesWithOneLineAndLeavesNoFileBehind)
     {
         SCOPED_TRACE (c.what);
         ScratchFolder scratch;
-        writeWav (scratch / "in.wav", testSignal (2, 44100.0, 4410), 44100.0);
+        writeAudio (scratch / "in.wav", testSignal (2, 44100.0, 4410), 44100.0);
+        writeAudio (scratch / "surround.wav", testSignal (3, 44100.0, 4410), 44100.0);
         const auto original = (scratch / "in.wav").loadFileAsString();
         (scratch / "folder").createDirectory();
         (scratch / "in.wav").createSymbolicLink (scratch / "link.wav", false);
