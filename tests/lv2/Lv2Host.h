@@ -85,9 +85,6 @@ public:
     // Runs one block of at most the maximum block length; one pointer per audio port.
     void run (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples);
 
-    // The value of the input control port with this symbol; throws if there is none.
-    float& control (const std::string& symbol);
-
     // The latency the plug-in reported through its latency port after the last run, if it has one.
     std::optional<float> latency() const;
 
@@ -105,6 +102,9 @@ private:
         bool isInput = false;
         float value = 0.0f;
     };
+
+    // The value of the input control port with this symbol; throws if there is none.
+    float& control (const std::string& symbol);
 
     void writeInputSequence();
     void readOutputSequence();

@@ -127,7 +127,7 @@ namespace
     class Progress
     {
     public:
-        Progress (const Source& source)
+        explicit Progress (const Source& source)
             : shown (::isatty (STDERR_FILENO) == 1 && (double) source.length > kProgressFromSeconds * source.sampleRate)
         {
         }
