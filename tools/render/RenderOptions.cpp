@@ -215,8 +215,9 @@ juce::String helpText (juce::AudioProcessorValueTreeState& parameters)
 
     text << "  -h, --help              show this text\n"
             "\n"
-            "Numbers are the values a host shows for the plug-in's controls. A flag's value may also\n"
-            "follow an equals sign (--rate=0.3). Progress is shown on a terminal for long files.\n";
+            "Numbers are the values a host shows for the plug-in's controls, and are rounded to the\n"
+            "controls' steps as a host's are. A flag's value may also follow an equals sign\n"
+            "(--rate=0.3). Progress is shown on a terminal for long files.\n";
     return text;
 }
 
