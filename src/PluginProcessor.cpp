@@ -175,19 +175,25 @@ void VelmorEnsembleProcessor::processBlockBypassed (juce::AudioBuffer<float>& bu
         return;
 
     const int numChannels = juce::jmin ((int) bypassDelay.size(), buffer.getNumChannels());
+    const int numSamples = buffer.getNumSamples();
     const int ringLength = (int) bypassDelay.front().size();
-    int position = bypassWritePos;
 
     // Each sample is exchanged with the one written a full ring earlier, so every output sample is
-    // its channel's input from exactly the reported latency before.
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    // its channel's input from exactly the reported latency before. The channels share the ring
+    // position and never mix.
+    for (int channel = 0; channel < numChannels; ++channel)
     {
-        for (int channel = 0; channel < numChannels; ++channel)
-            std::swap (buffer.getWritePointer (channel)[i], bypassDelay[(size_t) channel][(size_t) position]);
-        position = (position + 1) % ringLength;
+        float* samples = buffer.getWritePointer (channel);
+        float* ring = bypassDelay[(size_t) channel].data();
+        int position = bypassWritePos;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            std::swap (samples[i], ring[position]);
+            position = position + 1 == ringLength ? 0 : position + 1;
+        }
     }
 
-    bypassWritePos = position;
+    bypassWritePos = (int) ((bypassWritePos + (juce::int64) numSamples) % ringLength);
 }
 
 void VelmorEnsembleProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -2,7 +2,9 @@
 
 #include "engine/Filters.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace qx5
@@ -45,12 +47,52 @@ struct DelayVoice
     // the LFO and the delay glide. Sizes the scratch space for blocks of up to maxBlock samples.
     void prepareVoice (double sampleRate, std::size_t maxBlock);
 
-    // Turns numSamples dry samples into wet ones (before the mode's wet gain). Both pointers may be
-    // the same; numSamples must not exceed the maxBlock given to prepareVoice.
-    void processVoice (const double* dry, double* wet, std::size_t numSamples, const VoiceSettings& settings) noexcept;
+    // The voice runs in two halves. The first scales and band-limits one dry sample through the
+    // two pre low-passes (held by the caller in locals for the length of a block); the engine runs
+    // it in the same loop as its own dry-path sections, so that their recursions overlap.
+    static double bandLimit (Biquad& first, Biquad& second, double dry) noexcept
+    {
+        return second.process (first.process (dry * kInputScale));
+    }
+
+    // The second half turns a block of band-limited samples into wet ones (before the mode's wet
+    // gain). Both pointers may be the same; numSamples must not exceed the maxBlock given to
+    // prepareVoice.
+    void processVoice (const double* bandLimited, double* wet, std::size_t numSamples, const VoiceSettings& settings) noexcept;
 
     // The ring read at a fractional position in samples, 0 <= position < 2 * ring size.
-    double readInterpolated (double position) const noexcept;
+    double readInterpolated (double position) const noexcept
+    {
+        // The position lies below twice the ring's size, so a single conditional subtraction
+        // wraps an index; away from the ring's ends the four taps are simply neighbours.
+        const std::size_t size = delayBuffer.size();
+        const auto wrap = [size] (std::size_t index) { return index >= size ? index - size : index; };
+        const std::size_t i0 = wrap ((std::size_t) (std::int64_t) position); // signed: one instruction
+        const double f = position - std::floor (position);
+
+        double pm1, p0, p1, p2;
+        if (i0 >= 1 && i0 + 2 < size)
+        {
+            const double* taps = delayBuffer.data() + i0 - 1;
+            pm1 = taps[0];
+            p0 = taps[1];
+            p1 = taps[2];
+            p2 = taps[3];
+        }
+        else
+        {
+            pm1 = delayBuffer[wrap (i0 + size - 1)];
+            p0 = delayBuffer[i0];
+            p1 = delayBuffer[wrap (i0 + 1)];
+            p2 = delayBuffer[wrap (i0 + 2)];
+        }
+
+        // Four-point, third-order Hermite (Catmull-Rom).
+        const double c1 = 0.5 * (p1 - pm1);
+        const double c2 = pm1 - 2.5 * p0 + 2.0 * p1 - 0.5 * p2;
+        const double c3 = 0.5 * (p2 - pm1) + 1.5 * (p0 - p1);
+        return ((c3 * f + c2) * f + c1) * f + p0;
+    }
 
 private:
     std::vector<double> scratch;

@@ -20,6 +20,19 @@ namespace
     {
         return 1.0 / (std::pow (drive, 0.75) * 0.5 * 2.2);
     }
+
+    // Four running maxima instead of one, so that the comparisons do not wait on each other.
+    double largestMagnitude (const double* values, std::size_t n) noexcept
+    {
+        double lanes[4] = {};
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (std::size_t lane = 0; lane < 4; ++lane)
+                lanes[lane] = std::max (lanes[lane], std::abs (values[i + lane]));
+        for (; i < n; ++i)
+            lanes[0] = std::max (lanes[0], std::abs (values[i]));
+        return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    }
 }
 
 BlockSettings BlockSettings::fromParameters (const ParameterValues& p) noexcept
@@ -103,7 +116,7 @@ float EnsembleEngine::process (juce::AudioBuffer<float>& buffer, int numInputCha
     return peak;
 }
 
-void EnsembleEngine::processOversampled (float* left, float* right, std::size_t numSamples, const BlockSettings& settings) noexcept
+QX5_VECTORISED void EnsembleEngine::processOversampled (float* left, float* right, std::size_t numSamples, const BlockSettings& settings) noexcept
 {
     const bool mono = settings.mono;
     const double inputGain = settings.inputGain;
@@ -138,28 +151,34 @@ void EnsembleEngine::processOversampled (float* left, float* right, std::size_t 
         else
             std::fill_n (mix.begin(), n, (double) effectMix.getTargetValue());
 
-        // Drive into the soft clipper.
-        double peak = blockPeak;
+        // Drive into the soft clipper, in loops of their own so that they vectorise.
         for (std::size_t i = 0; i < n; ++i)
-        {
-            const double s = kClipCeiling * fastTanh ((double) outL[i] * inputGain * drive[i] / kClipCeiling);
-            peak = std::max (peak, std::abs (s));
-            dry[i] = s;
-        }
-        blockPeak = peak;
+            dry[i] = (double) outL[i] * inputGain * drive[i] * (1.0 / kClipCeiling);
+        fastTanh (dry.data(), dry.data(), wet.data(), n);
 
-        // DC blocker and tone make the dry signal.
+        for (std::size_t i = 0; i < n; ++i)
+            dry[i] *= kClipCeiling;
+        blockPeak = std::max (blockPeak, largestMagnitude (dry.data(), n));
+
+        // DC blocker and tone make the dry signal, and the voice's band-limit of it runs in the
+        // same loop. The sections work on local copies, which the compiler keeps in registers.
         {
             DcBlocker dc = dcBlocker;
             Biquad shelf = toneShelf, bell = toneBell;
+            Biquad preA = voice.preLowpassA, preB = voice.preLowpassB;
             for (std::size_t i = 0; i < n; ++i)
+            {
                 dry[i] = bell.process (shelf.process (dc.process (dry[i])));
+                wet[i] = DelayVoice::bandLimit (preA, preB, dry[i]);
+            }
             dcBlocker = dc;
             toneShelf = shelf;
             toneBell = bell;
+            voice.preLowpassA = preA;
+            voice.preLowpassB = preB;
         }
 
-        voice.processVoice (dry.data(), wet.data(), n, settings.voice);
+        voice.processVoice (wet.data(), wet.data(), n, settings.voice);
 
         // Output matrix.
         if (mono)
