@@ -13,8 +13,9 @@ packages=(
   libwebkit2gtk-4.0-dev libflac-dev libvorbis-dev libjpeg-dev libpng-dev
   # LV2: the spec's headers, the reference host library and its tools, and a peer plug-in to compare
   lv2-dev liblilv-dev lilv-utils calf-plugins
-  # tests: the test framework, a virtual display for editor tests, a clean sans-serif font
-  libgtest-dev xvfb xauth fonts-dejavu-core fontconfig
+  # tests: the test framework, a virtual display with a window manager for editor tests, a clean
+  # sans-serif font
+  libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig
 )
 
 missing=()

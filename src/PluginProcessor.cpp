@@ -42,11 +42,31 @@ namespace
         const auto* terminator = static_cast<const char*> (std::memchr (text, 0, available));
         const auto length = terminator != nullptr ? (size_t) (terminator - text) : available;
 
-        // Decode from a zero-padded copy: a truncated multi-byte sequence at the end of the text
-        // must not make the decoder read past the block.
-        juce::MemoryBlock padded (length + 4, true);
-        padded.copyFrom (text, 0, length);
-        return juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), (int) length);
+        // The framework's text and XML readers trust that multi-byte sequences are complete and
+        // would step past the end of a text that breaks off inside one; such a block is corrupt.
+        if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+            return {};
+
+        return juce::String::fromUTF8 (text, (int) length);
+    }
+
+    // The framework's parser descends one level of recursion per nested element; a document nested
+    // far deeper than any state ever is could exhaust the host's stack, so it is refused unread.
+    bool nestsTooDeeply (const juce::String& text)
+    {
+        constexpr int kMaxDepth = 64;
+        int depth = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto next = p[1];
+            if (*p == '/' && next == '>')
+                --depth; // an element closed in its own tag
+            else if (*p == '<' && next == '/')
+                --depth;
+            else if (*p == '<' && next != '?' && next != '!' && ++depth > kMaxDepth)
+                return true;
+        }
+        return false;
     }
 
     // The framework's parser returns what it has read when the text runs out, so a block cut short
@@ -54,7 +74,7 @@ namespace
     // ending in its root's closing tag, or in "/>" for a root with nothing inside.
     std::unique_ptr<juce::XmlElement> parseWholeDocument (const juce::String& text)
     {
-        auto root = juce::parseXML (text);
+        auto root = nestsTooDeeply (text) ? nullptr : juce::parseXML (text);
         if (root == nullptr)
             return {};
 

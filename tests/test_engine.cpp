@@ -556,6 +556,9 @@ TEST (BlockProcessing, FirstBlockFadesInOverThirtyMilliseconds)
 
 TEST (RealTime, ProcessingAllocatesNothing)
 {
+    if (! ScopedAllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer owns the allocator in this build";
+
     VelmorEnsembleProcessor p;
     p.prepareToPlay (48000.0, 512);
     auto audio = testSignal (4096, 48000.0);

@@ -322,6 +322,12 @@ TEST (State, MalformedBlocksChangeNothingAndReadNothingPastTheirSize)
     cases.push_back ({ "closing tag of the root missing", stateBlock (document ("<PARAM id=\"level\" value=\"0.1\"/>").substr (0, valid.size() - 9)) });
     cases.push_back ({ "random bytes", noise });
     cases.push_back ({ "random bytes behind the magic", [&] { auto b = noise; b.copyFrom ("VC2!", 0, 4); return b; }() });
+    cases.push_back ({ "nested far deeper than the stack allows", [] {
+        std::string deep;
+        for (int i = 0; i < 200000; ++i)
+            deep += "<a>";
+        return stateBlock (document (deep));
+    }() });
     cases.push_back ({ "multi-byte character cut by the end", [&] { auto b = stateBlock ("<PARAMS a=\"\xf0\x9f"); b.setSize (b.getSize() - 1); return b; }() });
 
     for (const auto& c : cases)

@@ -55,6 +55,7 @@ QX5_VECTORISED void DelayVoice::processVoice (const double* bandLimited, double*
     // input scale, sample by sample: the recursions of the glide and of the two sections overlap.
     const std::size_t size = delayBuffer.size();
     const double ringSize = (double) size;
+    const double samplesPerMs = 0.001 * rate;
     double delay = delayMs;
     std::size_t w = writeIndex;
     Biquad a = postLowpassA, b = postLowpassB;
@@ -62,8 +63,8 @@ QX5_VECTORISED void DelayVoice::processVoice (const double* bandLimited, double*
     {
         delayBuffer[w] = stored[i];
         const double target = (wet[i] + 1.0) * settings.sweepMs + kShortestDelayMs;
-        delay += (target - delay) * kDelayGlide;
-        const double y = readInterpolated ((double) (std::int64_t) w - delay * 0.001 * rate + ringSize);
+        delay = delay * (1.0 - kDelayGlide) + target * kDelayGlide; // one multiply-add deep
+        const double y = readInterpolated ((double) (std::int64_t) w - delay * samplesPerMs + ringSize);
         wet[i] = b.process (a.process (y)) * (1.0 / kInputScale);
         w = (w + 1 == size) ? 0 : w + 1;
     }

@@ -3,6 +3,16 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+ #define QX5_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define QX5_SANITIZED_ALLOCATOR 1
+ #endif
+#endif
+
+#ifndef QX5_SANITIZED_ALLOCATOR
+
 // The test binary interposes the C allocator itself, so that operator new and the framework's
 // direct malloc calls are both seen, whichever thread makes them.
 extern "C"
@@ -80,6 +90,20 @@ void operator delete (void* p) noexcept { free (p); }
 void operator delete[] (void* p) noexcept { free (p); }
 void operator delete (void* p, std::size_t) noexcept { free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { free (p); }
+
+bool ScopedAllocationCounter::available() noexcept { return true; }
+
+#else
+
+namespace
+{
+    std::atomic<std::size_t> allocations { 0 };
+    std::atomic<bool> counting { false };
+}
+
+bool ScopedAllocationCounter::available() noexcept { return false; }
+
+#endif
 
 ScopedAllocationCounter::ScopedAllocationCounter()
 {

@@ -3,10 +3,13 @@
 #include <atomic>
 #include <cstddef>
 
-// Counts every global operator new made on any thread while a scope is alive.
+// Counts every allocation made on any thread while a scope is alive. Under AddressSanitizer, which
+// owns the allocator itself, nothing is counted and available() says so.
 class ScopedAllocationCounter
 {
 public:
+    static bool available() noexcept;
+
     ScopedAllocationCounter();
     ~ScopedAllocationCounter();
 

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds QX-5 and a sanitizer build of its unit tests and state fuzzer, and
+# runs the whole suite through CTest on a virtual display with a window manager.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+export CCACHE_BASEDIR="$root"
+jobs="$(nproc)"
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQX5_SANITIZE=ON >/dev/null
+cmake --build "$root/build-sanitize" --parallel "$jobs" --target qx5_tests qx5_fuzz_state
+
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQX5_SANITIZER_BUILD="$root/build-sanitize" >/dev/null
+cmake --build "$root/build" --parallel "$jobs"
+
+# The editor tests and the host-level test open windows: give them a display of their own.
+if [ -z "${DISPLAY:-}" ]; then
+    exec {displayfd}<> <(:)
+    Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    read -r -t 10 display_number <&"$displayfd"
+    export DISPLAY=":$display_number"
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+    trap 'kill "$wm_pid" "$xvfb_pid" 2>/dev/null || true' EXIT
+    sleep 1
+fi
+
+cd "$root/build"
+ctest --output-on-failure --parallel "$jobs"

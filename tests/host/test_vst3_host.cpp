@@ -1,0 +1,223 @@
+// QX-5 as a DAW sees it: the built VST3 bundle loaded through the framework's VST3 hosting, and its
+// module factory read directly through the VST3 interfaces.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dlfcn.h>
+
+namespace
+{
+    const juce::File bundle { QX5_VST3_BUNDLE };
+
+    class JuceEnvironment : public ::testing::Environment
+    {
+    public:
+        void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+        void TearDown() override { initialiser.reset(); }
+
+    private:
+        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    };
+
+    [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
+
+    juce::PluginDescription describe()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        EXPECT_EQ (found.size(), 1);
+        return found.isEmpty() ? juce::PluginDescription {} : *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate()
+    {
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (describe(), 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    juce::String text (const Steinberg::char8* s) { return juce::String::fromUTF8 (s); }
+
+    std::vector<unsigned char> bytes (const Steinberg::TUID id) { return { id, id + 16 }; }
+
+    std::vector<unsigned char> classId (unsigned a, unsigned b)
+    {
+        std::vector<unsigned char> id;
+        for (auto word : { a, b })
+            for (int shift = 24; shift >= 0; shift -= 8)
+                id.push_back ((unsigned char) (word >> shift));
+        for (auto* code : { "Qvtr", "Zolk" })
+            id.insert (id.end(), code, code + 4);
+        return id;
+    }
+}
+
+TEST (Vst3Host, DescribesThePlugIn)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const auto d = describe();
+    EXPECT_EQ (d.name, "QX-5");
+    EXPECT_EQ (d.manufacturerName, "Velmor Tarvesini");
+    EXPECT_EQ (d.version, "0.1.0");
+    EXPECT_EQ (d.category, "Fx");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+}
+
+TEST (Vst3Host, ListsEightParametersThenTheHostBypass)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const juce::StringArray expected { "Level", "Intensity", "Depth", "Rate", "Modo", "Input", "Uscita", "Effect", "Bypass" };
+    const auto& params = instance->getParameters();
+    ASSERT_EQ (params.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (params[i]->getName (100), expected[i]) << i;
+    EXPECT_EQ (params[0]->getCurrentValueAsText(), "0.50");
+    EXPECT_EQ (params[4]->getCurrentValueAsText(), "Chorus");
+    EXPECT_EQ (params[7]->getCurrentValueAsText(), "On");
+    EXPECT_EQ (instance->getBypassParameter(), params[8]);
+}
+
+TEST (Vst3Host, ProcessesAudioWithItsReportedLatency)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    // The plug-in learns its latency while it is activated and tells the host on the message thread.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (instance->getLatencySamples(), 4);
+    EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 0.01);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    float loudest = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, 0.5f * std::sin ((float) (block * 512 + i) * 0.03f));
+        instance->processBlock (buffer, midi);
+        loudest = std::max (loudest, buffer.getMagnitude (0, 512));
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+    }
+    EXPECT_GT (loudest, 0.05f);
+    instance->releaseResources();
+}
+
+TEST (Vst3Host, StateTravelsToASecondInstance)
+{
+    auto first = instantiate();
+    auto second = instantiate();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    const float settings[] = { 0.25f, 0.9f, 0.1f, 0.75f, 1.0f, 1.0f, 1.0f, 0.0f };
+    auto& params = first->getParameters();
+    for (int i = 0; i < 8; ++i)
+        params[i]->setValueNotifyingHost (settings[i]);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ (second->getParameters()[i]->getValue(), settings[i]) << i;
+}
+
+TEST (Vst3Host, EditorOpensAndClosesInAWindow)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+        instance->editorBeingDeleted (editor.get());
+    }
+}
+
+TEST (Vst3Host, ModuleFactoryReportsItsIdentity)
+{
+    const auto binary = bundle.getChildFile ("Contents/x86_64-linux/QX-5.so");
+    void* module = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (module, nullptr) << dlerror();
+
+    using Entry = bool (*) (void*);
+    using Exit = bool (*)();
+    using GetFactory = Steinberg::IPluginFactory* (*)();
+    auto moduleEntry = (Entry) dlsym (module, "ModuleEntry");
+    auto moduleExit = (Exit) dlsym (module, "ModuleExit");
+    auto getFactory = (GetFactory) dlsym (module, "GetPluginFactory");
+    ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (moduleEntry (module));
+
+    {
+        Steinberg::IPtr<Steinberg::IPluginFactory> factory (getFactory(), false);
+        ASSERT_TRUE (factory != nullptr);
+
+        Steinberg::PFactoryInfo info;
+        ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+        EXPECT_EQ (text (info.vendor), "Velmor Tarvesini");
+        EXPECT_EQ (text (info.url), "");
+        EXPECT_EQ (text (info.email), "");
+        EXPECT_EQ (info.flags, 16);
+        ASSERT_EQ (factory->countClasses(), 2);
+
+        Steinberg::FUnknownPtr<Steinberg::IPluginFactory2> factory2 (factory);
+        Steinberg::FUnknownPtr<Steinberg::IPluginFactory3> factory3 (factory);
+        ASSERT_TRUE (factory2 && factory3);
+
+        struct Expected { const char* category; std::vector<unsigned char> cid; };
+        const Expected classes[] = {
+            { "Audio Module Class", classId (0xABCDEF01, 0x9182FAEB) },
+            { "Component Controller Class", classId (0xABCDEF01, 0x1234ABCD) },
+        };
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE (classes[i].category);
+            Steinberg::PClassInfo2 c;
+            ASSERT_EQ (factory2->getClassInfo2 (i, &c), Steinberg::kResultOk);
+            EXPECT_EQ (bytes (c.cid), classes[i].cid);
+            EXPECT_EQ (c.cardinality, 0x7FFFFFFF);
+            EXPECT_EQ (text (c.category), classes[i].category);
+            EXPECT_EQ (text (c.name), "QX-5");
+            EXPECT_EQ (text (c.vendor), "Velmor Tarvesini");
+            EXPECT_EQ (text (c.version), "0.1.0");
+            EXPECT_EQ (text (c.sdkVersion), "VST 3.7.2"); // the bundled SDK's version
+            EXPECT_EQ (text (c.subCategories), "Fx");
+            EXPECT_EQ (c.classFlags, 0u);
+
+            Steinberg::PClassInfoW w;
+            ASSERT_EQ (factory3->getClassInfoUnicode (i, &w), Steinberg::kResultOk);
+            EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) w.name)), "QX-5");
+            EXPECT_EQ (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) w.vendor)), "Velmor Tarvesini");
+            EXPECT_EQ (text (w.subCategories), "Fx");
+        }
+
+        // Any other class ID yields no instance.
+        Steinberg::TUID unknown = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+        void* object = nullptr;
+        EXPECT_NE (factory->createInstance (unknown, Steinberg::FUnknown::iid, &object), Steinberg::kResultOk);
+        EXPECT_EQ (object, nullptr);
+    }
+
+    EXPECT_TRUE (moduleExit());
+    dlclose (module);
+}
