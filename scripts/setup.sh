@@ -11,7 +11,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libcurl4-gnutls-dev libgtk-3-dev
   libwebkit2gtk-4.0-dev libflac-dev libvorbis-dev libjpeg-dev libpng-dev
-  # LV2: the spec's headers, the reference host library and its tools, and a peer plug-in to compare
+  # LV2: the standard's headers, the reference host library and its tools, and a peer plug-in to compare
   lv2-dev liblilv-dev lilv-utils calf-plugins
   # tests: the test framework, a virtual display with a window manager for editor tests, a clean
   # sans-serif font

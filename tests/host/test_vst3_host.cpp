@@ -1,5 +1,7 @@
 // QX-5 as a DAW sees it: the built VST3 bundle loaded through the framework's VST3 hosting, and its
 // module factory read directly through the VST3 interfaces.
+#include "JuceEnvironment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,16 +15,6 @@
 namespace
 {
     const juce::File bundle { QX5_VST3_BUNDLE };
-
-    class JuceEnvironment : public ::testing::Environment
-    {
-    public:
-        void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override { initialiser.reset(); }
-
-    private:
-        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    };
 
     [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
 

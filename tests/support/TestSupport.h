@@ -1,23 +1,11 @@
 #pragma once
 
+#include "JuceEnvironment.h"
 #include "PluginProcessor.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
-
-// Every test binary gets the framework's message thread set-up once.
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
 
 // Bytes placed so that they end exactly where an inaccessible page begins: reading one byte past
 // them stops the test with a fault instead of going unnoticed.
