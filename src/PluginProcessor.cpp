@@ -52,20 +52,35 @@ namespace
         return juce::String::fromUTF8 (text, (int) length);
     }
 
-    // The framework's parser descends one level of recursion per nested element; a document nested
-    // far deeper than any state ever is could exhaust the host's stack, so it is refused unread.
-    bool nestsTooDeeply (const juce::String& text)
+    // Documents that the framework's parser cannot be trusted with are refused unread:
+    // - it descends one level of recursion per nested element, so a document nested far deeper
+    //   than any state ever is could exhaust the host's stack;
+    // - a processing instruction inside an element, followed by text, sends it round in circles
+    //   for good. The only one a state has is the XML header at its start.
+    bool parserMightFailOn (const juce::String& text)
     {
         constexpr int kMaxDepth = 64;
+        auto p = text.getCharPointer();
+        p.incrementToEndOfWhitespace();
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<?xml"), 5) == 0)
+        {
+            const auto headerEnd = p.indexOf (juce::CharPointer_ASCII ("?>"));
+            if (headerEnd < 0)
+                return true;
+            p += headerEnd + 2;
+        }
+
         int depth = 0;
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        for (; ! p.isEmpty(); ++p)
         {
             const auto next = p[1];
             if (*p == '/' && next == '>')
                 --depth; // an element closed in its own tag
             else if (*p == '<' && next == '/')
                 --depth;
-            else if (*p == '<' && next != '?' && next != '!' && ++depth > kMaxDepth)
+            else if (*p == '<' && next == '?')
+                return true;
+            else if (*p == '<' && next != '!' && ++depth > kMaxDepth)
                 return true;
         }
         return false;
@@ -76,7 +91,7 @@ namespace
     // ending in its root's closing tag, or in "/>" for a root with nothing inside.
     std::unique_ptr<juce::XmlElement> parseWholeDocument (const juce::String& text)
     {
-        auto root = nestsTooDeeply (text) ? nullptr : juce::parseXML (text);
+        auto root = parserMightFailOn (text) ? nullptr : juce::parseXML (text);
         if (root == nullptr)
             return {};
 

@@ -328,6 +328,8 @@ TEST (State, MalformedBlocksChangeNothingAndReadNothingPastTheirSize)
             deep += "<a>";
         return stateBlock (document (deep));
     }() });
+    cases.push_back ({ "processing instruction followed by text inside the root",
+                       stateBlock (document ("<PARAM id=\"level\" value=\"0.1\"/><?note?> text")) });
     cases.push_back ({ "multi-byte character cut by the end", [&] { auto b = stateBlock ("<PARAMS a=\"\xf0\x9f"); b.setSize (b.getSize() - 1); return b; }() });
 
     for (const auto& c : cases)
