@@ -20,19 +20,6 @@ namespace
     {
         return 1.0 / (std::pow (drive, 0.75) * 0.5 * 2.2);
     }
-
-    // Four running maxima instead of one, so that the comparisons do not wait on each other.
-    double largestMagnitude (const double* values, std::size_t n) noexcept
-    {
-        double lanes[4] = {};
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (std::size_t lane = 0; lane < 4; ++lane)
-                lanes[lane] = std::max (lanes[lane], std::abs (values[i + lane]));
-        for (; i < n; ++i)
-            lanes[0] = std::max (lanes[0], std::abs (values[i]));
-        return std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-    }
 }
 
 BlockSettings BlockSettings::fromParameters (const ParameterValues& p) noexcept
@@ -156,9 +143,14 @@ QX5_VECTORISED void EnsembleEngine::processOversampled (float* left, float* righ
             dry[i] = (double) outL[i] * inputGain * drive[i] * (1.0 / kClipCeiling);
         fastTanh (dry.data(), dry.data(), wet.data(), n);
 
+        // Four running maxima instead of one, so that the comparisons do not wait on each other.
+        double peaks[4] = { blockPeak, 0.0, 0.0, 0.0 };
         for (std::size_t i = 0; i < n; ++i)
+        {
             dry[i] *= kClipCeiling;
-        blockPeak = std::max (blockPeak, largestMagnitude (dry.data(), n));
+            peaks[i % 4] = std::max (peaks[i % 4], std::abs (dry[i]));
+        }
+        blockPeak = std::max (std::max (peaks[0], peaks[1]), std::max (peaks[2], peaks[3]));
 
         // DC blocker and tone make the dry signal, and the voice's band-limit of it runs in the
         // same loop. The sections work on local copies, which the compiler keeps in registers.
