@@ -106,7 +106,7 @@ private:
         if (phase >= 1.0)
             phase -= 1.0;
         const double tri = 4.0 * std::abs (phase - 0.5) - 1.0;
-        const double lfo = sine ? std::sin (tri * 3.14159265358979323846 * 0.5) : tri;
+        const double lfo = sine ? std::sin (tri * kPi * 0.5) : tri;
         ring[writeIndex] = 3.0 * std::tanh (v / 3.0);
         const double target = (lfo + 1.0) * sweepMs + 3.0;
         delayMs += (target - delayMs) * 0.01;

@@ -12,8 +12,6 @@ using namespace qx5;
 
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
-
     double magnitude (const Biquad& f, double frequency, double rate)
     {
         const auto z = std::polar (1.0, -2.0 * kPi * frequency / rate); // z^-1
@@ -470,7 +468,8 @@ TEST (BlockProcessing, PeakCrossesSevenWhereTheDriveReachesTheBend)
     p.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> tone (2, 48000);
     for (int i = 0; i < tone.getNumSamples(); ++i)
-        tone.setSample (0, i, (float) std::sin (2.0 * kPi * 40.0 * i / 48000.0)), tone.setSample (1, i, tone.getSample (0, i));
+        for (int ch = 0; ch < 2; ++ch)
+            tone.setSample (ch, i, (float) std::sin (2.0 * kPi * 40.0 * i / 48000.0));
     render (p, tone, 512);
     EXPECT_NEAR (p.peakLevel.load(), 11.0 * std::tanh (0.5 * 4.3227 / 11.0), 0.01);
 }

@@ -49,7 +49,7 @@ QX5_VECTORISED void DelayVoice::processVoice (const double* bandLimited, double*
 
     if (settings.sineShape)
         for (std::size_t i = 0; i < numSamples; ++i)
-            wet[i] = fastSin (wet[i] * 3.14159265358979323846 * 0.5);
+            wet[i] = fastSin (wet[i] * kPi * 0.5);
 
     // Write, glide the delay towards the LFO's target, read back, band-limit again and undo the
     // input scale, sample by sample: the recursions of the glide and of the two sections overlap.

@@ -5,6 +5,8 @@
 namespace qx5
 {
 
+inline constexpr double kPi = 3.14159265358979323846;
+
 // One second-order section in transposed direct form II, double precision throughout.
 // Coefficients are stored already divided by a0; a default section passes its input through.
 struct Biquad
@@ -69,7 +71,7 @@ private:
     {
         Trig (double frequency, double rate) noexcept
         {
-            const double w0 = 2.0 * 3.14159265358979323846 * frequency / rate;
+            const double w0 = 2.0 * kPi * frequency / rate;
             s = std::sin (w0);
             c = std::cos (w0);
         }
@@ -96,7 +98,7 @@ struct DcBlocker
 
     void setCorner (double frequency, double rate) noexcept
     {
-        coeff = 1.0 - 2.0 * 3.14159265358979323846 * frequency / rate;
+        coeff = 1.0 - 2.0 * kPi * frequency / rate;
     }
 };
 

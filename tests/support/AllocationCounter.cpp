@@ -11,6 +11,12 @@
  #endif
 #endif
 
+namespace
+{
+    std::atomic<bool> counting { false };
+    std::atomic<std::size_t> allocations { 0 };
+}
+
 #ifndef QX5_SANITIZED_ALLOCATOR
 
 // The test binary interposes the C allocator itself, so that operator new and the framework's
@@ -26,9 +32,6 @@ extern "C"
 
 namespace
 {
-    std::atomic<bool> counting { false };
-    std::atomic<std::size_t> allocations { 0 };
-
     void noteAllocation() noexcept
     {
         if (counting.load (std::memory_order_relaxed))
@@ -94,12 +97,6 @@ void operator delete[] (void* p, std::size_t) noexcept { free (p); }
 bool ScopedAllocationCounter::available() noexcept { return true; }
 
 #else
-
-namespace
-{
-    std::atomic<std::size_t> allocations { 0 };
-    std::atomic<bool> counting { false };
-}
 
 bool ScopedAllocationCounter::available() noexcept { return false; }
 
