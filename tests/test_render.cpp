@@ -272,6 +272,13 @@ TEST (Render, ListsEveryFactoryPreset)
         EXPECT_EQ (lines[(int) i].upToFirstOccurrenceOf (" ", false, false), preset.slug);
         EXPECT_EQ (lines[(int) i].fromFirstOccurrenceOf (" ", false, false).trim(), preset.name);
     }
+
+    // --preset takes either name in any case, so no name may stand for two presets.
+    juce::StringArray names;
+    for (const auto& preset : qx5::kFactoryPresets)
+        names.addArray ({ preset.slug, preset.name });
+    names.removeDuplicates (true);
+    EXPECT_EQ (names.size(), 2 * (int) qx5::kFactoryPresets.size());
 }
 
 TEST (Render, RefusesWithOneLineAndLeavesNoFileBehind)
