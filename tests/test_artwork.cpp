@@ -1,9 +1,10 @@
-// The pedal face: the lettering along the foot rings and the procedural background.
+// The pedal face: the chrome disc, the lettering along the foot rings and the procedural background.
 #include "Pixels.h"
 #include "TestSupport.h"
 
 #include "artwork/Lettering.h"
 #include "artwork/PedalFace.h"
+#include "artwork/Shapes.h"
 
 namespace
 {
@@ -41,6 +42,11 @@ namespace
         }
         return (float) (best - ink.getY()) / (float) ink.getHeight();
     }
+}
+
+TEST (Shapes, ChromeDiscWithoutRoomDrawsNothing)
+{
+    EXPECT_TRUE (inkBounds (drawn (10, 10, zoom, [] (juce::Graphics& g) { qx5::chrome (g, { 5.0f, 5.0f, 0.0f, 0.0f }); })).isEmpty());
 }
 
 TEST (Lettering, NothingToSetDrawsNothing)

@@ -1,7 +1,6 @@
 #include "artwork/Lettering.h"
 
 #include "artwork/Shapes.h"
-#include "editor/VintageKnobLookAndFeel.h"
 
 #include <cmath>
 #include <vector>
