@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets the machine up and builds QX-5 (plug-ins, tools and tests) in build/.
+# Sets the machine up and builds QX-5 (plug-ins, tools, tests and benchmarks) in build/.
+# Extra arguments go to CMake: -DBUILD_TESTING=OFF builds only what is installed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 export CCACHE_BASEDIR="$root"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "$@" >/dev/null
 cmake --build "$root/build" --parallel "$(nproc)"

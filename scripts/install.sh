@@ -4,7 +4,8 @@
 # Extra arguments go to CMake: -DCMAKE_INSTALL_PREFIX=/usr/local installs system-wide instead.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/build.sh" "$@"
+# Only what is installed and the demo needs: no tests, no benchmarks.
+bash "$root/scripts/build.sh" -DBUILD_TESTING=OFF "$@"
 cmake --install "$root/build" >/dev/null
 
 echo "Installed:"

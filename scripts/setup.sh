@@ -13,6 +13,8 @@ packages=(
   libwebkit2gtk-4.0-dev libflac-dev libvorbis-dev libjpeg-dev libpng-dev
   # LV2: the standard's headers, the reference host library and its tools, and a peer plug-in to compare
   lv2-dev liblilv-dev lilv-utils calf-plugins
+  # the lettering's stand-in faces, embedded in the plug-in by the build
+  fonts-texgyre fonts-dosis
   # tests: the test framework, a virtual display with a window manager for editor tests, a clean
   # sans-serif font
   libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig

@@ -8,10 +8,11 @@ export CCACHE_BASEDIR="$root"
 jobs="$(nproc)"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQX5_SANITIZE=ON >/dev/null
+    -DBUILD_TESTING=ON -DQX5_SANITIZE=ON >/dev/null
 cmake --build "$root/build-sanitize" --parallel "$jobs" --target qx5_tests qx5_fuzz_state
 
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Tests on explicitly: a build/ left by the install command has them switched off.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
     -DQX5_SANITIZER_BUILD="$root/build-sanitize" >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
 

@@ -1,9 +1,10 @@
-// The pedal face: the lettering along the foot rings and the procedural background.
+// The pedal face: the chrome disc, the lettering along the foot rings and the procedural background.
 #include "Pixels.h"
 #include "TestSupport.h"
 
 #include "artwork/Lettering.h"
 #include "artwork/PedalFace.h"
+#include "artwork/Shapes.h"
 
 namespace
 {
@@ -41,6 +42,67 @@ namespace
         }
         return (float) (best - ink.getY()) / (float) ink.getHeight();
     }
+}
+
+TEST (Shapes, ChromeDiscWithoutRoomDrawsNothing)
+{
+    EXPECT_TRUE (inkBounds (drawn (10, 10, zoom, [] (juce::Graphics& g) { qx5::chrome (g, { 5.0f, 5.0f, 0.0f, 0.0f }); })).isEmpty());
+}
+
+TEST (Lettering, FacesAreTheRequestedOnesOrTheEmbeddedStandIns)
+{
+    // Where the machine lacks a requested face (as the test machines do), the face embedded in the
+    // plug-in stands in, in the style asked for.
+    struct Case { juce::Font font; const char* requested; const char* standIn; const char* standInStyle; bool bold; };
+    const Case cases[] = {
+        { qx5::plainFont (14.0f, false), "Helvetica Neue", "TeX Gyre Heros", "Regular", false },
+        { qx5::plainFont (8.5f, true), "Helvetica Neue", "TeX Gyre Heros", "Bold", true },
+        { qx5::roundedFont (34.0f), "Arial Rounded MT Bold", "Dosis", "ExtraBold", false },
+    };
+    const auto installed = juce::Font::findAllTypefaceNames();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.requested) + (c.bold ? " bold" : ""));
+        const auto typeface = c.font.getTypefacePtr();
+        ASSERT_NE (typeface, nullptr);
+
+        if (installed.contains (c.requested))
+        {
+            EXPECT_EQ (typeface->getName(), c.requested);
+            EXPECT_EQ (c.font.isBold(), c.bold);
+            continue;
+        }
+
+        EXPECT_EQ (typeface->getName(), c.standIn);
+        EXPECT_EQ (typeface->getStyle(), c.standInStyle);
+    }
+}
+
+TEST (Lettering, BoldLabelsAreHeavierThanPlainOnes)
+{
+    // The ink of a word, in whole pixels' worth of alpha per letter.
+    const auto inkPerLetter = [] (const juce::String& word, const juce::Font& font)
+    {
+        const auto image = drawn (200, 40, zoom, [&] (juce::Graphics& g)
+        {
+            g.setFont (font);
+            g.setColour (juce::Colours::black);
+            g.drawText (word, juce::Rectangle<float> (200.0f, 40.0f), juce::Justification::centred, false);
+        });
+        auto ink = 0.0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ink += image.getPixelAt (x, y).getFloatAlpha();
+        return ink / word.length();
+    };
+
+    for (const auto height : { 8.5f, 14.0f, 21.0f })
+        for (const auto* word : { "input", "chorus", "EFFECT" })
+        {
+            const auto plain = inkPerLetter (word, qx5::plainFont (height, false));
+            EXPECT_GT (inkPerLetter (word, qx5::plainFont (height, true)), 1.3 * plain) << word << " at " << height;
+        }
 }
 
 TEST (Lettering, NothingToSetDrawsNothing)
@@ -158,6 +220,32 @@ TEST (PedalFace, PanelIsDrawnSeventyEightPixelsHigher)
     // The light bezels below the panel are not moved.
     EXPECT_EQ (at (150.0f, 272.0f), juce::Colour (0xff1c1b1a));
     EXPECT_EQ (at (750.0f, 272.0f), juce::Colour (0xff1c1b1a));
+}
+
+TEST (PedalFace, ChorusAndIntensityDoNotTouch)
+{
+    // The rows of the image above the intensity knob's dial plate, between x 392 and 512 in the
+    // editor, that hold any of the panel's dark ink: "chorus", then "intensity" under it.
+    const auto face = qx5::renderPedalFace();
+    std::vector<int> inkRows;
+    for (int y = 2 * 26; y < 2 * 58; ++y)
+        for (int x = 2 * 392; x < 2 * 512; ++x)
+            if (face.getPixelAt (x, y).getBrightness() < 0.45f)
+            {
+                inkRows.push_back (y);
+                break;
+            }
+
+    // Two runs of rows with a clear gap between them: at least two editor pixels.
+    std::vector<std::pair<int, int>> runs;
+    for (const auto y : inkRows)
+        if (runs.empty() || y > runs.back().second + 1)
+            runs.emplace_back (y, y);
+        else
+            runs.back().second = y;
+
+    ASSERT_EQ (runs.size(), 2u);
+    EXPECT_GE (runs[1].first - runs[0].second - 1, 4) << "chorus ends on row " << runs[0].second << ", intensity starts on row " << runs[1].first;
 }
 
 TEST (PedalFace, ChipsStayInsideTheBodyOutline)

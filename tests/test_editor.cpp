@@ -95,9 +95,8 @@ TEST (Knob, DrawsInTheLargestCentredSquare)
         EXPECT_TRUE (identical (knob (c.width, c.height, 0.3f), knob (c.width, c.height, 0.3f, c.square)))
             << c.width << " x " << c.height;
 
-    // Without room nothing is drawn, neither the knob nor a chrome disc.
+    // Without room nothing is drawn.
     EXPECT_TRUE (inkBounds (knob (50, 50, 0.3f, juce::Rectangle<int> (0, 0, 0, 50))).isEmpty());
-    EXPECT_TRUE (inkBounds (drawn (10, 10, zoom, [] (juce::Graphics& g) { qx5::chrome (g, { 5.0f, 5.0f, 0.0f, 0.0f }); })).isEmpty());
 }
 
 TEST (Knob, GripLinesStayPutWhileThePointerTurns)

@@ -1,21 +1,53 @@
 #include "artwork/Lettering.h"
 
 #include "artwork/Shapes.h"
-#include "editor/VintageKnobLookAndFeel.h"
+
+#include <EmbeddedFonts.h>
 
 #include <cmath>
 #include <vector>
 
 namespace qx5
 {
+    namespace
+    {
+        // A face embedded in the plug-in, to stand in where a requested face is not installed, so
+        // that the pedal looks the same on every machine.
+        juce::Typeface::Ptr embedded (const char* data, int size)
+        {
+            return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        }
+
+        bool isInstalled (const juce::String& family)
+        {
+            static const auto installed = juce::Font::findAllTypefaceNames();
+            return installed.contains (family);
+        }
+
+        // The requested face in the requested style where the machine has it, otherwise the
+        // stand-in, which already is in that style. The one place that builds the lettering's fonts
+        // the way the framework of this build (7.0.5) takes them.
+        juce::Font face (const juce::String& requested, float height, bool bold, const juce::Typeface::Ptr& standIn)
+        {
+            if (isInstalled (requested))
+                return juce::Font (requested, height, bold ? juce::Font::bold : juce::Font::plain);
+
+            return juce::Font (standIn).withHeight (height);
+        }
+    }
+
     juce::Font plainFont (float height, bool bold)
     {
-        return juce::Font ("Helvetica Neue", height, bold ? juce::Font::bold : juce::Font::plain);
+        static const auto regular = embedded (fonts::texgyreherosregular_otf, fonts::texgyreherosregular_otfSize);
+        static const auto heavy = embedded (fonts::texgyreherosbold_otf, fonts::texgyreherosbold_otfSize);
+        return face ("Helvetica Neue", height, bold, bold ? heavy : regular);
     }
 
     juce::Font roundedFont (float height)
     {
-        return juce::Font ("Arial Rounded MT Bold", height, juce::Font::plain);
+        // The requested face is heavy in its plain style; so is the stand-in.
+        static const auto heavy = embedded (fonts::DosisExtraBold_otf, fonts::DosisExtraBold_otfSize);
+        return face ("Arial Rounded MT Bold", height, false, heavy);
     }
 
     void textOnArc (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float radius, bool lower)

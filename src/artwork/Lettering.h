@@ -4,8 +4,10 @@
 
 namespace qx5
 {
-    // The two typefaces of all of the pedal's lettering. Where a face is not installed the
-    // framework's fallback face stands in.
+    // The two typefaces of all of the pedal's lettering: "Helvetica Neue", bold or plain, and
+    // "Arial Rounded MT Bold". Where a face is not installed, a face embedded in the plug-in stands
+    // in: TeX Gyre Heros (Helvetica's metrics, with a real bold) and Dosis ExtraBold (a heavy
+    // rounded sans).
     juce::Font plainFont (float height, bool bold);
     juce::Font roundedFont (float height);
 

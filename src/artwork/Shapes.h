@@ -9,4 +9,8 @@ namespace qx5
     {
         return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre);
     }
+
+    // Fills the ellipse inscribed in r with polished metal: light at the upper left, a dip and a
+    // bright band past the middle, dark at the lower right. The knobs' skirts and the foot rings.
+    void chrome (juce::Graphics& g, juce::Rectangle<float> r);
 }

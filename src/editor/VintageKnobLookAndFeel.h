@@ -2,13 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace qx5
-{
-    // Fills the ellipse inscribed in r with polished metal: light at the upper left, a dip and a
-    // bright band past the middle, dark at the lower right.
-    void chrome (juce::Graphics& g, juce::Rectangle<float> r);
-}
-
 // The pedal's rotary knobs: a chrome skirt with a drop shadow, a dark cap with fixed grip lines, a
 // centre disc and a cream pointer that turns with the value. Everything else is the base's.
 class VintageKnobLookAndFeel : public juce::LookAndFeel_V4
