@@ -1,5 +1,6 @@
 // QX-5 as a DAW sees it: the built VST3 bundle loaded through the framework's VST3 hosting, and its
 // module factory read directly through the VST3 interfaces.
+#include "BuiltPaths.h"
 #include "JuceEnvironment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,7 +15,7 @@
 
 namespace
 {
-    const juce::File bundle { QX5_VST3_BUNDLE };
+    const juce::File bundle { builtPath ("QX5_VST3_BUNDLE", QX5_VST3_BUNDLE) };
 
     [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
 
