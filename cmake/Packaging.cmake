@@ -2,7 +2,8 @@
 # scripts/package.sh makes of the whole install (CPack's DEB generator, which installs into a
 # staging folder with the prefix /usr).
 
-# The standalone app in desktop menus, and the documents every Debian package carries.
+# The standalone app in desktop menus, and the documents every Debian package carries. The icon is
+# the Intensity knob, cut once from the snapshot in docs/pedal@2x.png.
 set(QX5_DOC_DIR share/doc/qx5)
 install(FILES packaging/qx5.desktop DESTINATION share/applications)
 install(FILES packaging/qx5.png DESTINATION share/icons/hicolor/256x256/apps)
