@@ -25,7 +25,7 @@ packages=(
   libasound2-dev:arm64 libfreetype-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64
   libxrandr-dev:arm64 libxcursor-dev:arm64 libxcomposite-dev:arm64 libgl-dev:arm64 libflac-dev:arm64
   libvorbis-dev:arm64 libjpeg-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
-  lv2-dev:arm64 liblilv-dev:arm64 libgtest-dev:arm64
+  lv2-dev:arm64 liblilv-dev:arm64 libgtest-dev:arm64 pkg-config:arm64
 )
 
 missing=()
