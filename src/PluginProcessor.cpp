@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -180,6 +181,21 @@ qx5::ParameterValues VelmorEnsembleProcessor::readParameters() const noexcept
     p.level = values.level->load (std::memory_order_relaxed);
     p.on = values.on->load (std::memory_order_relaxed);
     return p;
+}
+
+void VelmorEnsembleProcessor::setParameterValues (const qx5::ParameterValues& p)
+{
+    using namespace qx5;
+    const std::pair<const char*, float> settings[] = {
+        { ParamIDs::level, p.level }, { ParamIDs::intensity, p.intensity }, { ParamIDs::depth, p.depth },
+        { ParamIDs::rate, p.rate },   { ParamIDs::mode, p.mode },           { ParamIDs::input, p.input },
+        { ParamIDs::output, p.output }, { ParamIDs::on, p.on },
+    };
+    for (const auto& [id, value] : settings)
+    {
+        auto* parameter = parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
 }
 
 void VelmorEnsembleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -53,6 +53,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
+    // Sets the eight parameters as a host would, from values in the units the host shows (a
+    // factory preset, a tool's command line). Message thread only.
+    void setParameterValues (const qx5::ParameterValues&);
+
     juce::AudioProcessorValueTreeState parameters;
 
     // The largest soft-clip magnitude since the editor last took it: raised once per block by the

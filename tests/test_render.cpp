@@ -1,6 +1,7 @@
 // qx5-render from the outside: what it writes, checked against the processor driven directly, and
 // how it refuses what it cannot do.
 
+#include "FactoryPresets.h"
 #include "RunProcess.h"
 #include "TestSupport.h"
 
@@ -124,6 +125,16 @@ namespace
                 largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
         return largest;
     }
+
+    // The command-line flags that give the same eight values, spelt out flag by flag.
+    std::vector<std::string> flagsFor (const qx5::ParameterValues& v)
+    {
+        const auto number = [] (float x) { return juce::String (x).toStdString(); };
+        const auto word = [] (float x, const char* off, const char* on) { return std::string (x > 0.5f ? on : off); };
+        return { "--level", number (v.level), "--intensity", number (v.intensity), "--depth", number (v.depth),
+                 "--rate", number (v.rate), "--mode", word (v.mode, "chorus", "vibrato"), "--input", word (v.input, "high", "low"),
+                 "--output", word (v.output, "stereo", "mono"), "--effect", word (v.on, "off", "on") };
+    }
 }
 
 TEST (Render, ShortFilesComeOutAsTheProcessorDrivenDirectly)
@@ -203,6 +214,73 @@ TEST (Render, WithoutAnInputRendersTheDemoPhrase)
     EXPECT_GT (side.getRMSLevel (0, 0, side.getNumSamples()), 0.01f);
 }
 
+TEST (Render, APresetRendersAsItsValuesGivenAsFlags)
+{
+    struct Case
+    {
+        std::string what;
+        std::vector<std::string> presetArguments;
+        qx5::ParameterValues values; // what the preset arguments amount to
+    };
+    std::vector<Case> cases;
+    for (const auto& preset : qx5::kFactoryPresets)
+        cases.push_back ({ preset.slug, { "--preset", preset.slug }, preset.values });
+
+    const auto& first = qx5::kFactoryPresets.front();
+    auto overridden = first.values;
+    overridden.rate = 0.9f;
+    overridden.mode = 1.0f;
+    cases.push_back ({ "by its name in another case, flags before and after it win", { "--rate=0.9", "--preset", juce::String (first.name).toUpperCase().toStdString(), "--mode", "vibrato" }, overridden });
+
+    ScratchFolder scratch;
+    writeAudio (scratch / "in.wav", testSignal (2, 48000.0, 9000), 48000.0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto arguments = c.presetArguments;
+        for (const auto* extra : { "--bit-depth", "32", "-o", "preset.wav", "in.wav" })
+            arguments.push_back (extra);
+        const auto byPreset = render (arguments, scratch.folder);
+        ASSERT_EQ (byPreset.exitCode, 0) << byPreset.err;
+
+        arguments = flagsFor (c.values);
+        for (const auto* extra : { "--bit-depth", "32", "-o", "flags.wav", "in.wav" })
+            arguments.push_back (extra);
+        const auto byFlags = render (arguments, scratch.folder);
+        ASSERT_EQ (byFlags.exitCode, 0) << byFlags.err;
+
+        const auto withPreset = readAudio (scratch / "preset.wav").audio;
+        const auto withFlags = readAudio (scratch / "flags.wav").audio;
+        ASSERT_EQ (withPreset.getNumSamples(), withFlags.getNumSamples());
+        EXPECT_GT (withFlags.getMagnitude (0, withFlags.getNumSamples()), 0.05f);
+        EXPECT_EQ (largestDifference (withPreset, withFlags), 0.0f);
+    }
+}
+
+TEST (Render, ListsEveryFactoryPreset)
+{
+    ScratchFolder scratch;
+    const auto result = render ({ "--list-presets" }, scratch.folder);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_EQ (result.err, "");
+
+    auto lines = juce::StringArray::fromLines (juce::String (result.out).trimEnd());
+    ASSERT_EQ (lines.size(), (int) qx5::kFactoryPresets.size()) << result.out;
+    for (size_t i = 0; i < qx5::kFactoryPresets.size(); ++i)
+    {
+        const auto& preset = qx5::kFactoryPresets[i];
+        EXPECT_EQ (lines[(int) i].upToFirstOccurrenceOf (" ", false, false), preset.slug);
+        EXPECT_EQ (lines[(int) i].fromFirstOccurrenceOf (" ", false, false).trim(), preset.name);
+    }
+
+    // --preset takes either name in any case, so no name may stand for two presets.
+    juce::StringArray names;
+    for (const auto& preset : qx5::kFactoryPresets)
+        names.addArray ({ preset.slug, preset.name });
+    names.removeDuplicates (true);
+    EXPECT_EQ (names.size(), 2 * (int) qx5::kFactoryPresets.size());
+}
+
 TEST (Render, RefusesWithOneLineAndLeavesNoFileBehind)
 {
     struct Case
@@ -226,6 +304,7 @@ TEST (Render, RefusesWithOneLineAndLeavesNoFileBehind)
         { "unknown switch position", { "in.wav", "-o", "out.wav", "--mode", "flanger" }, 2, "--mode takes chorus or vibrato, not 'flanger'" },
         { "flag without its value", { "in.wav", "-o", "out.wav", "--effect" }, 2, "'--effect' needs a value" },
         { "unknown bit depth", { "in.wav", "-o", "out.wav", "--bit-depth", "20" }, 2, "--bit-depth takes 16, 24 or 32" },
+        { "unknown preset", { "in.wav", "-o", "out.wav", "--preset", "flanger" }, 2, "unknown preset 'flanger' (see --list-presets)" },
         { "two inputs", { "in.wav", "corrupt.wav", "-o", "out.wav" }, 2, "only one input file" },
         { "output equal to input", { "in.wav", "-o", "in.wav" }, 1, "is the input file" },
         { "output equal to input, spelt differently", { "in.wav", "-o", "folder/../in.wav" }, 1, "is the input file" },

@@ -1,12 +1,15 @@
 // QX-5 as a DAW sees it: the built VST3 bundle loaded through the framework's VST3 hosting, and its
 // module factory read directly through the VST3 interfaces.
 #include "BuiltPaths.h"
+#include "FactoryPresets.h"
 #include "JuceEnvironment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <public.sdk/source/common/memorystream.h>
+#include <public.sdk/source/vst/vstpresetfile.h>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,41 @@ namespace
     }
 
     juce::String text (const Steinberg::char8* s) { return juce::String::fromUTF8 (s); }
+
+    // Runs the action with the hosting's VST3 side of the instance, which lives only for the call.
+    void withVst3Client (const juce::AudioPluginInstance& instance, std::function<void (const juce::ExtensionsVisitor::VST3Client&)> action)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            std::function<void (const VST3Client&)> action;
+            void visitVST3Client (const VST3Client& client) override { action (client); }
+        } visitor;
+        visitor.action = std::move (action);
+        instance.getExtensions (visitor);
+    }
+
+    // One chunk of a VST3 preset file, found by the SDK's own reader; empty if there is none.
+    juce::MemoryBlock chunkOf (const juce::MemoryBlock& file, Steinberg::Vst::ChunkType which)
+    {
+        auto copy = file;
+        Steinberg::IPtr<Steinberg::MemoryStream> stream (new Steinberg::MemoryStream (copy.getData(), (Steinberg::TSize) copy.getSize()), false);
+        Steinberg::Vst::PresetFile preset (stream);
+        const auto* entry = preset.readChunkList() ? preset.getEntry (which) : nullptr;
+        if (entry == nullptr || entry->offset < 0 || entry->size < 0 || (size_t) (entry->offset + entry->size) > file.getSize())
+            return {};
+        return { static_cast<const char*> (file.getData()) + entry->offset, (size_t) entry->size };
+    }
+
+    // The preset name a host's browser shows, from the file's meta information.
+    juce::String presetNameIn (const juce::MemoryBlock& file)
+    {
+        const auto xml = juce::parseXML (chunkOf (file, Steinberg::Vst::kMetaInfo).toString());
+        if (xml != nullptr)
+            for (const auto* attribute : xml->getChildWithTagNameIterator ("Attr"))
+                if (attribute->getStringAttribute ("id") == "Name")
+                    return attribute->getStringAttribute ("value");
+        return {};
+    }
 
     std::vector<unsigned char> bytes (const Steinberg::TUID id) { return { id, id + 16 }; }
 
@@ -126,6 +164,49 @@ TEST (Vst3Host, StateTravelsToASecondInstance)
 
     for (int i = 0; i < 8; ++i)
         EXPECT_FLOAT_EQ (second->getParameters()[i]->getValue(), settings[i]) << i;
+}
+
+TEST (Vst3Host, FactoryPresetFilesLoadAndSetTheEightValues)
+{
+    const juce::File folder { builtPath ("QX5_VST3_PRESETS", QX5_VST3_PRESETS) };
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset").size(), (int) qx5::kFactoryPresets.size());
+
+    for (const auto& preset : qx5::kFactoryPresets)
+    {
+        SCOPED_TRACE (preset.name);
+        juce::MemoryBlock file;
+        ASSERT_TRUE (folder.getChildFile (juce::String (preset.name) + ".vstpreset").loadFileAsData (file));
+        EXPECT_EQ (presetNameIn (file), preset.name);
+
+        // Each control runs from 0 to 1 in the units the host shows, the switches by position, so
+        // the table's values are also the normalised ones.
+        const auto& v = preset.values;
+        const float expected[] = { v.level, v.intensity, v.depth, v.rate, v.mode, v.input, v.output, v.on };
+
+        // The instance starts far from the preset, and bypassed, so the file has to set it all.
+        auto instance = instantiate();
+        ASSERT_NE (instance, nullptr);
+        const auto& params = instance->getParameters();
+        for (int i = 0; i < 8; ++i)
+            params[i]->setValueNotifyingHost (expected[i] > 0.5f ? 0.0f : 1.0f);
+        instance->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+        juce::MemoryBlock savedByTheHost;
+        withVst3Client (*instance, [&] (const auto& client)
+        {
+            EXPECT_TRUE (client.setPreset (file));
+            savedByTheHost = client.getPreset();
+        });
+
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR (params[i]->getValue(), expected[i], 1.0e-6) << params[i]->getName (100);
+        EXPECT_EQ (instance->getBypassParameter()->getValue(), 0.0f);
+
+        // The file holds, byte for byte, the state the plug-in itself hands a host that saves it.
+        const auto state = chunkOf (file, Steinberg::Vst::kComponentState);
+        EXPECT_GT (state.getSize(), 0u);
+        EXPECT_EQ (state.toBase64Encoding(), chunkOf (savedByTheHost, Steinberg::Vst::kComponentState).toBase64Encoding());
+    }
 }
 
 TEST (Vst3Host, EditorOpensAndClosesInAWindow)

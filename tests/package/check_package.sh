@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks a qx5 Debian package from the outside: its metadata, that it installs exactly the expected
-# files in the expected places, and that every binary in it is built for the package's architecture.
-#   check_package.sh PACKAGE.deb ARCHITECTURE VERSION
+# files in the expected places (the factory presets: the same files the build wrote into
+# PRESETS_FOLDER), and that every binary in it is built for the package's architecture.
+#   check_package.sh PACKAGE.deb ARCHITECTURE VERSION PRESETS_FOLDER
 set -euo pipefail
-deb="$1" arch="$2" version="$3"
+deb="$1" arch="$2" version="$3" built_presets="$4"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -32,6 +33,7 @@ done
 # The files: each must lie in one of the places below; each required one must be there.
 bundle_vst3="./usr/lib/vst3/QX-5.vst3"
 bundle_lv2="./usr/lib/lv2/QX-5.lv2"
+presets="./usr/share/vst3/presets/Velmor Tarvesini/QX-5"
 required=(
   "$bundle_vst3/Contents/$vst3_folder/QX-5.so"
   "$bundle_lv2/manifest.ttl"
@@ -43,9 +45,9 @@ required=(
   ./usr/share/doc/qx5/copyright
   ./usr/share/doc/qx5/changelog.gz
 )
-# Allowed places (extended regular expressions on the whole path). The LV2 bundle's own files, the
-# factory presets and the fonts' licences beside the documentation may come and go with their
-# features; once they are settled they belong in the required list above as well.
+# Allowed places (extended regular expressions on the whole path). The LV2 bundle's own files and
+# the fonts' licences beside the documentation may come and go with their features; once they are
+# settled they belong in the required list above as well.
 allowed=(
   "$bundle_vst3/Contents/$vst3_folder/QX-5\.so"
   "$bundle_lv2/[^/]+\.(so|ttl)"
@@ -53,7 +55,7 @@ allowed=(
   "\./usr/share/applications/qx5\.desktop"
   "\./usr/share/icons/hicolor/[^/]+/apps/qx5\.(png|svg)"
   "\./usr/share/doc/qx5/[^/]+"
-  "\./usr/share/vst3/presets/Velmor Tarvesini/QX-5/[^/]+\.vstpreset"
+  "$presets/[^/]+\.vstpreset"
 )
 
 listing="$(mktemp)" unpacked="$(mktemp -d)"
@@ -69,8 +71,20 @@ for path in "${required[@]}"; do
   grep -qxF "$path" "$listing" || fail "missing $path"
 done
 
-# Every ELF file is built for the package's architecture, and the four binaries are among them.
 dpkg-deb -x "$deb" "$unpacked"
+
+# The factory presets: exactly the files the build wrote, byte for byte.
+expected_presets=0
+for preset in "$built_presets"/*.vstpreset; do
+  [ -e "$preset" ] || break
+  expected_presets=$((expected_presets + 1))
+  cmp -s "$preset" "$unpacked/${presets#./}/${preset##*/}" || fail "preset ${preset##*/} is missing or differs"
+done
+[ "$expected_presets" -gt 0 ] || fail "the build wrote no presets into $built_presets"
+packaged_presets="$(grep -cF "$presets/" "$listing" || true)"
+[ "$packaged_presets" -eq "$expected_presets" ] || fail "$packaged_presets presets in the package, the build wrote $expected_presets"
+
+# Every ELF file is built for the package's architecture, and the four binaries are among them.
 elf_files=0
 while IFS= read -r -d '' file; do
   head -c 4 "$file" | grep -q $'^\x7fELF' || continue

@@ -2,7 +2,9 @@
 
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qx5::render
 {
@@ -103,6 +105,17 @@ namespace
         throw UsageError ("--bit-depth takes 16, 24 or 32, not '" + text.toStdString() + "'");
     }
 
+    // A preset by its command-line name or by the name hosts list, in any case.
+    const qx5::FactoryPreset& presetNamed (const juce::String& text)
+    {
+        const auto wanted = text.trim();
+        for (const auto& preset : qx5::kFactoryPresets)
+            if (wanted.equalsIgnoreCase (preset.slug) || wanted.equalsIgnoreCase (preset.name))
+                return preset;
+
+        throw UsageError ("unknown preset '" + text.toStdString() + "' (see --list-presets)");
+    }
+
     const ParameterFlag* findParameterFlag (const juce::String& name)
     {
         for (const auto& flag : kParameterFlags)
@@ -124,6 +137,12 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, juce::AudioP
         if (argument == "-h" || argument == "--help")
         {
             options.showHelp = true;
+            continue;
+        }
+
+        if (argument == "--list-presets")
+        {
+            options.listPresets = true;
             continue;
         }
 
@@ -152,7 +171,7 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, juce::AudioP
         }
 
         const auto* parameterFlag = findParameterFlag (name);
-        if (parameterFlag == nullptr && name != "output-file" && name != "bit-depth")
+        if (parameterFlag == nullptr && name != "output-file" && name != "bit-depth" && name != "preset")
             throw unknown();
 
         if (! inlineValue)
@@ -170,6 +189,10 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, juce::AudioP
         else if (name == "bit-depth")
         {
             options.bitDepth = bitDepthValue (value);
+        }
+        else if (name == "preset")
+        {
+            options.preset = &presetNamed (value);
         }
         else
         {
@@ -213,11 +236,27 @@ juce::String helpText (juce::AudioProcessorValueTreeState& parameters)
         text << left.paddedRight (' ', 26) << parameter.getName (64) << " (default " << defaultText (parameter) << ")\n";
     }
 
-    text << "  -h, --help              show this text\n"
+    text << "  --preset NAME           start from a factory preset (see --list-presets)\n"
+            "  --list-presets          list the factory presets\n"
+            "  -h, --help              show this text\n"
             "\n"
             "Numbers are the values a host shows for the plug-in's controls, and are rounded to the\n"
             "controls' steps as a host's are. A flag's value may also follow an equals sign\n"
-            "(--rate=0.3). Progress is shown on a terminal for long files.\n";
+            "(--rate=0.3). The effect flags override a preset's values, before or after --preset.\n"
+            "NAME is a preset's short name as --list-presets shows it, or its full name in quotes\n"
+            "(--preset \"Subtle Chorus\"). Progress is shown on a terminal for long files.\n";
+    return text;
+}
+
+juce::String presetList()
+{
+    size_t width = 0;
+    for (const auto& preset : qx5::kFactoryPresets)
+        width = std::max (width, std::strlen (preset.slug));
+
+    juce::String text;
+    for (const auto& preset : qx5::kFactoryPresets)
+        text << juce::String (preset.slug).paddedRight (' ', (int) width + 2) << preset.name << "\n";
     return text;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FactoryPresets.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
@@ -26,12 +28,16 @@ inline constexpr int kDefaultBitDepth = 24;
 struct RenderOptions
 {
     bool showHelp = false;
+    bool listPresets = false;
     juce::File inputFile;  // none: render the built-in demo phrase
     juce::File outputFile;
     int bitDepth = kDefaultBitDepth;
 
-    // Parameter values in the units the host shows, keyed by parameter ID; parameters not named
-    // on the command line keep the plug-in's defaults.
+    // The factory preset to start from, if one was named; none: the plug-in's defaults.
+    const qx5::FactoryPreset* preset = nullptr;
+
+    // Parameter values in the units the host shows, keyed by parameter ID; they override the
+    // preset's. Parameters named neither here nor by a preset keep the plug-in's defaults.
     std::map<juce::String, float> parameterValues;
 };
 
@@ -42,5 +48,8 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, juce::AudioP
 
 // The text printed for --help, with every flag, its values and the plug-in's default.
 juce::String helpText (juce::AudioProcessorValueTreeState& parameters);
+
+// The text printed for --list-presets: each factory preset's command-line name and its name.
+juce::String presetList();
 
 } // namespace qx5::render

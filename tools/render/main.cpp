@@ -112,6 +112,8 @@ namespace
         if (! processor.setBusesLayout (layout))
             throw RenderError ("the processor refused a " + std::to_string (source.numChannels) + "-channel input");
 
+        if (options.preset != nullptr)
+            processor.setParameterValues (options.preset->values);
         for (const auto& [id, value] : options.parameterValues)
         {
             auto* parameter = processor.parameters.getParameter (id);
@@ -234,6 +236,11 @@ int main (int argc, char* argv[])
         if (options.showHelp)
         {
             std::cout << helpText (processor.parameters);
+            return 0;
+        }
+        if (options.listPresets)
+        {
+            std::cout << presetList();
             return 0;
         }
 
