@@ -18,6 +18,16 @@ packages=(
   # tests: the test framework, a virtual display with a window manager for editor tests, a clean
   # sans-serif font
   libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig
+  # Debian packages (scripts/package.sh): the package tools and the package checker
+  dpkg-dev fakeroot lintian
+  # the arm64 build: the cross toolchain, user-mode emulation for its programs, and the arm64
+  # development files from multiarch of what the framework and the tests compile against (not the
+  # framework's own arm64 package: its web-view dependency cannot sit beside the build machine's)
+  crossbuild-essential-arm64 qemu-user-static
+  libasound2-dev:arm64 libfreetype-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64
+  libxrandr-dev:arm64 libxcursor-dev:arm64 libxcomposite-dev:arm64 libgl-dev:arm64 libflac-dev:arm64
+  libvorbis-dev:arm64 libjpeg-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
+  lv2-dev:arm64 liblilv-dev:arm64 libgtest-dev:arm64 pkg-config:arm64
 )
 
 missing=()
@@ -29,5 +39,6 @@ done
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+dpkg --print-foreign-architectures | grep -qx arm64 || "${sudo_cmd[@]}" dpkg --add-architecture arm64
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,5 +1,6 @@
 // QX-5 as a DAW sees it: the built VST3 bundle loaded through the framework's VST3 hosting, and its
 // module factory read directly through the VST3 interfaces.
+#include "BuiltPaths.h"
 #include "FactoryPresets.h"
 #include "JuceEnvironment.h"
 
@@ -17,7 +18,7 @@
 
 namespace
 {
-    const juce::File bundle { QX5_VST3_BUNDLE };
+    const juce::File bundle { builtPath ("QX5_VST3_BUNDLE", QX5_VST3_BUNDLE) };
 
     [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
 
@@ -167,7 +168,7 @@ TEST (Vst3Host, StateTravelsToASecondInstance)
 
 TEST (Vst3Host, FactoryPresetFilesLoadAndSetTheEightValues)
 {
-    const juce::File folder { QX5_VST3_PRESETS };
+    const juce::File folder { builtPath ("QX5_VST3_PRESETS", QX5_VST3_PRESETS) };
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset").size(), (int) qx5::kFactoryPresets.size());
 
     for (const auto& preset : qx5::kFactoryPresets)

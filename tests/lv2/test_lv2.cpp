@@ -2,6 +2,7 @@
 // built bundle, sounding like qx5-render, and keeping its state. This binary loads the plug-in
 // through lilv and does not link the framework itself.
 
+#include "BuiltPaths.h"
 #include "FloatWav.h"
 #include "Lv2Host.h"
 #include "RunProcess.h"
@@ -20,6 +21,8 @@ using qx5::lv2host::World;
 namespace
 {
     const std::string kUri = QX5_LV2_URI;
+    const std::string lv2Folder = builtPath ("QX5_LV2_FOLDER", QX5_LV2_FOLDER);
+    const std::string renderer = builtPath ("QX5_RENDER", QX5_RENDER);
     constexpr int kRendererBlockSize = 512; // qx5-render's block length; the modulation steps with the block grid
 
     std::string parameterUri (const char* id) { return kUri + ":" + id; }
@@ -96,7 +99,7 @@ namespace
 
 TEST (Lv2Info, ListsThePluginWithItsPortsAndItsLatencyPort)
 {
-    const auto result = runProcess ({ QX5_LV2INFO, kUri }, {}, { { "LV2_PATH", QX5_LV2_FOLDER } });
+    const auto result = runProcess ({ QX5_LV2INFO, kUri }, {}, { { "LV2_PATH", lv2Folder } });
     ASSERT_EQ (result.exitCode, 0) << result.err;
     const auto& text = result.out;
 
@@ -151,7 +154,7 @@ TEST (Lv2Host, SoundsLikeTheRendererOnTheSameFile)
         { "effect off, mono file at 96 kHz", 1, 96000.0, { { "on", "--effect", "off", 0.0f }, { "level", "--level", "0.3", 0.3f } } },
     };
 
-    World world (QX5_LV2_FOLDER);
+    World world (lv2Folder);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -159,7 +162,7 @@ TEST (Lv2Host, SoundsLikeTheRendererOnTheSameFile)
         const auto input = testSignal (c.numChannels, c.sampleRate, 0.6);
         writeFloatWav (folder / "in.wav", input);
 
-        std::vector<std::string> command { QX5_RENDER, folder / "in.wav", "-o", folder / "out.wav", "--bit-depth", "32" };
+        std::vector<std::string> command { renderer, folder / "in.wav", "-o", folder / "out.wav", "--bit-depth", "32" };
         Plugin plugin (world, kUri, c.sampleRate, kRendererBlockSize);
         for (const auto& setting : c.settings)
         {
@@ -205,7 +208,7 @@ TEST (Lv2Host, StateRestoredIntoASecondInstanceGivesBackEveryParameter)
     constexpr int kBlock = 256;
     const auto signal = testSignal (2, kRate, 0.2);
 
-    World world (QX5_LV2_FOLDER);
+    World world (lv2Folder);
     Plugin original (world, kUri, kRate, kBlock);
     for (const auto& [id, value] : values)
         original.setProperty (parameterUri (id.c_str()), value);
