@@ -1,5 +1,7 @@
-// Prints how many seconds of stereo audio one core processes per second (the real-time factor), for
-// the engine and for the plain reference chain, at three rates with 512-sample blocks.
+// Prints how many seconds of stereo audio one core processes per second (the real-time factor) at
+// three rates and at live (32, 64) and studio (512) block lengths: for the engine, for the same
+// engine running the framework's oversampler in place of its own, and for the plain reference
+// chain.
 #include "PluginProcessor.h"
 #include "ReferenceChain.h"
 
@@ -12,7 +14,8 @@
 
 namespace
 {
-    constexpr int kBlockSize = 512;
+    constexpr int kBlockSizes[] = { 512, 64, 32 };
+    constexpr int kInputLength = 512 * 64;
     constexpr double kSecondsPerRun = 2.0;
     constexpr int kRuns = 9;
 
@@ -26,7 +29,7 @@ namespace
 
     juce::AudioBuffer<float> makeInput (double rate)
     {
-        juce::AudioBuffer<float> input (2, kBlockSize * 64);
+        juce::AudioBuffer<float> input (2, kInputLength);
         for (int i = 0; i < input.getNumSamples(); ++i)
         {
             input.setSample (0, i, 0.5f * (float) std::sin (i * 2.0 * 3.14159265 * 220.0 / rate));
@@ -38,20 +41,21 @@ namespace
     using Process = std::function<void (juce::AudioBuffer<float>&)>;
 
     // One timed pass of kSecondsPerRun of audio; returns its real-time factor.
-    double timedPass (double rate, const juce::AudioBuffer<float>& input, const Process& processBlock)
+    double timedPass (double rate, int blockSize, const juce::AudioBuffer<float>& input, const Process& processBlock)
     {
-        juce::AudioBuffer<float> block (2, kBlockSize);
-        const int blocks = (int) (kSecondsPerRun * rate / kBlockSize);
+        juce::AudioBuffer<float> block (2, blockSize);
+        const int blocks = (int) (kSecondsPerRun * rate / blockSize);
+        const int blocksInInput = kInputLength / blockSize;
         const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < blocks; ++b)
         {
-            const int offset = (b % 64) * kBlockSize;
+            const int offset = (b % blocksInInput) * blockSize;
             for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, input, c, offset, kBlockSize);
+                block.copyFrom (c, 0, input, c, offset, blockSize);
             processBlock (block);
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return blocks * kBlockSize / rate / elapsed.count();
+        return blocks * blockSize / rate / elapsed.count();
     }
 
     double median (std::vector<double> values)
@@ -60,65 +64,90 @@ namespace
         return values[values.size() / 2];
     }
 
-    struct Figures { double engine, baseline, ratio; };
+    // The machine is shared and noisy, so the contenders are timed in turn, run after run; each
+    // one's figure is the median of its runs, and its ratio to the first contender the median of
+    // the per-run ratios.
+    struct Figures { std::vector<double> factors, ratios; };
 
-    // The machine is shared and noisy, so the two are timed in alternation and the ratio is the
-    // median of the per-pair ratios.
-    Figures compare (double rate, const Process& engine, const Process& baseline)
+    Figures compare (double rate, int blockSize, const std::vector<Process>& contenders)
     {
         const auto input = makeInput (rate);
-        std::vector<double> engineFactors, baselineFactors, ratios;
+        std::vector<std::vector<double>> factors (contenders.size()), ratios (contenders.size());
         for (int run = 0; run < kRuns; ++run)
-        {
-            engineFactors.push_back (timedPass (rate, input, engine));
-            if (baseline)
+            for (size_t c = 0; c < contenders.size(); ++c)
             {
-                baselineFactors.push_back (timedPass (rate, input, baseline));
-                ratios.push_back (engineFactors.back() / baselineFactors.back());
+                factors[c].push_back (timedPass (rate, blockSize, input, contenders[c]));
+                ratios[c].push_back (factors[0].back() / factors[c].back());
             }
+
+        Figures figures;
+        for (size_t c = 0; c < contenders.size(); ++c)
+        {
+            figures.factors.push_back (median (factors[c]));
+            figures.ratios.push_back (median (ratios[c]));
         }
-        if (! baseline)
-            return { median (engineFactors), 0.0, 0.0 };
-        return { median (engineFactors), median (baselineFactors), median (ratios) };
+        return figures;
     }
 }
 
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    std::printf ("real-time factor (seconds of stereo audio per second of one core), %d-sample blocks, median of %d alternating runs\n",
-                 kBlockSize, kRuns);
-    std::printf ("%-8s %-8s %10s %10s %7s\n", "rate", "setting", "engine", "baseline", "ratio");
+    std::printf ("real-time factor (seconds of stereo audio per second of one core), median of %d alternating runs\n", kRuns);
+    std::printf ("  engine:    the plug-in as it runs, with its own oversampler\n"
+                 "  framework: the same engine with the framework's oversampler; gain = engine / framework\n"
+                 "  reference: the plain reference chain; vs ref = engine / reference\n"
+                 "  of 512:    the engine's speed as a share of its speed at 512-sample blocks\n");
+    std::printf ("%-8s %-8s %6s %10s %10s %7s %10s %8s %7s\n",
+                 "rate", "setting", "block", "engine", "framework", "gain", "reference", "vs ref", "of 512");
 
     for (double rate : { 44100.0, 48000.0, 96000.0 })
     {
         for (const auto& s : kSettings)
         {
-            VelmorEnsembleProcessor processor;
-            auto& params = processor.parameters;
-            params.getParameter ("mode")->setValueNotifyingHost (s.mode);
-            params.getParameter ("output")->setValueNotifyingHost (s.output);
-            processor.prepareToPlay (rate, kBlockSize);
-            juce::MidiBuffer midi;
-            const Process engine = [&] (auto& block) {
+            double engineAt512 = 0.0;
+            for (int blockSize : kBlockSizes)
+            {
+                juce::MidiBuffer midi;
+                VelmorEnsembleProcessor processor, withFrameworkOversampler;
+                for (auto* p : { &processor, &withFrameworkOversampler })
+                {
+                    p->parameters.getParameter ("mode")->setValueNotifyingHost (s.mode);
+                    p->parameters.getParameter ("output")->setValueNotifyingHost (s.output);
+                    p->prepareToPlay (rate, blockSize);
+                }
+                withFrameworkOversampler.engine.prepare (rate, blockSize, qx5::EnsembleEngine::Oversampler::framework);
+
+                auto run = [&midi, &s] (VelmorEnsembleProcessor& p) -> Process {
+                    return [&midi, &s, &p] (auto& block) {
+                        if (s.bypassed)
+                            p.processBlockBypassed (block, midi);
+                        else
+                            p.processBlock (block, midi);
+                    };
+                };
+
                 if (s.bypassed)
-                    processor.processBlockBypassed (block, midi);
-                else
-                    processor.processBlock (block, midi);
-            };
+                {
+                    const auto figures = compare (rate, blockSize, { run (processor) });
+                    std::printf ("%-8.0f %-8s %6d %10.0f\n", rate, s.name, blockSize, figures.factors[0]);
+                    continue;
+                }
 
-            qx5::ReferenceChain reference;
-            reference.prepare (rate, kBlockSize);
-            qx5::ParameterValues values;
-            values.mode = s.mode;
-            values.output = s.output;
-            const Process baseline = [&] (auto& block) { reference.process (block, 2, values); };
+                qx5::ReferenceChain reference;
+                reference.prepare (rate, blockSize);
+                qx5::ParameterValues values;
+                values.mode = s.mode;
+                values.output = s.output;
+                const Process plain = [&] (auto& block) { reference.process (block, 2, values); };
 
-            const auto figures = compare (rate, engine, s.bypassed ? Process {} : baseline);
-            if (s.bypassed)
-                std::printf ("%-8.0f %-8s %10.0f %10s %7s\n", rate, s.name, figures.engine, "-", "-");
-            else
-                std::printf ("%-8.0f %-8s %10.1f %10.1f %6.2fx\n", rate, s.name, figures.engine, figures.baseline, figures.ratio);
+                const auto figures = compare (rate, blockSize, { run (processor), run (withFrameworkOversampler), plain });
+                if (blockSize == 512)
+                    engineAt512 = figures.factors[0];
+                std::printf ("%-8.0f %-8s %6d %10.1f %10.1f %6.2fx %10.1f %7.2fx %6.0f%%\n", rate, s.name, blockSize,
+                             figures.factors[0], figures.factors[1], figures.ratios[1], figures.factors[2], figures.ratios[2],
+                             100.0 * figures.factors[0] / engineAt512);
+            }
         }
     }
     return 0;

@@ -1,8 +1,8 @@
 #include "engine/HalfBandOversampler.h"
 
-// This file is compiled for the baseline processor only, like the framework itself: a fused
-// multiply-add rounds once where the framework rounds twice, and the output would no longer be the
-// framework's to the bit.
+// Compiled like the framework, for the baseline processor and without the engine's
+// processor-specific clones: a fused multiply-add rounds once where the framework rounds twice,
+// and the output would no longer be the framework's to the bit.
 
 namespace qx5
 {
@@ -13,21 +13,6 @@ namespace
     // widths, and stop bands of -90 dB up and -75 dB down.
     constexpr float kUpTransitionWidth = 0.10f * 0.5f, kUpStopbandDb = -90.0f;
     constexpr float kDownTransitionWidth = 0.12f * 0.5f, kDownStopbandDb = -75.0f;
-
-    // One first-order all-pass section, as the framework's polyphase stage runs it.
-    inline float allpass (float coefficient, float& memory, float input) noexcept
-    {
-        const float output = coefficient * input + memory;
-        memory = input - coefficient * output;
-        return output;
-    }
-
-    inline float runSections (const float* coefficients, float* memories, std::size_t from, std::size_t to, float input) noexcept
-    {
-        for (std::size_t n = from; n < to; ++n)
-            input = allpass (coefficients[n], memories[n], input);
-        return input;
-    }
 }
 
 std::unique_ptr<juce::dsp::Oversampling<float>> HalfBandOversampler::makeFrameworkOversampler()
@@ -38,29 +23,37 @@ std::unique_ptr<juce::dsp::Oversampling<float>> HalfBandOversampler::makeFramewo
         channels, stages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, maximumQuality, integerLatency);
 }
 
-void HalfBandOversampler::designCascade (Cascade& cascade, float transitionWidth, float stopbandDb)
+void HalfBandOversampler::design (Cascade<float>& direct, Cascade<float>& delayed, float transitionWidth, float stopbandDb)
 {
-    // The designer's delayed path starts with the plain one-sample delay, which the stage runs as
-    // the held output of the delayed path; its all-pass sections follow.
     const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
-    cascade.coefficients.clear();
-    for (const auto* section : structure.directPath)
-        cascade.coefficients.push_back (section->coefficients[0]);
-    for (int i = 1; i < structure.delayedPath.size(); ++i)
-        cascade.coefficients.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
-    cascade.directSections = (std::size_t) structure.directPath.size();
+
+    // The delayed path starts with a plain one-sample delay, which the stage runs as the held
+    // output of that path; its all-pass sections follow.
+    const auto fill = [] (Cascade<float>& cascade, const auto& path, int first) {
+        cascade = {};
+        jassert (path.size() - first <= (int) Cascade<float>::kCapacity);
+        for (int i = first; i < path.size() && cascade.sections < Cascade<float>::kCapacity; ++i)
+            cascade.coefficients[cascade.sections++] = path.getObjectPointer (i)->coefficients[0];
+    };
+    fill (direct, structure.directPath, 0);
+    fill (delayed, structure.delayedPath, 1);
 }
 
 int HalfBandOversampler::prepare()
 {
-    designCascade (up, kUpTransitionWidth, kUpStopbandDb);
-    designCascade (down, kDownTransitionWidth, kDownStopbandDb);
-    upMemories.assign (up.coefficients.size(), 0.0f);
-    for (auto& channel : downChannels)
+    design (upDirect, upDelayed, kUpTransitionWidth, kUpStopbandDb);
+
+    // Both channels go down through the same filter, so each coefficient fills both lanes.
+    Cascade<float> direct, delayed;
+    design (direct, delayed, kDownTransitionWidth, kDownStopbandDb);
+    for (auto [wide, narrow] : { std::pair { &downDirect, &direct }, std::pair { &downDelayed, &delayed } })
     {
-        channel = {};
-        channel.memories.assign (down.coefficients.size(), 0.0f);
+        *wide = {};
+        wide->sections = narrow->sections;
+        for (std::size_t n = 0; n < narrow->sections; ++n)
+            wide->coefficients[n] = Stereo {} + narrow->coefficients[n];
     }
+    downDelayedOutput = compensationInput = compensationOutput = Stereo {};
 
     // The compensating delay is the difference between the framework oversampler's latency with
     // and without its integer-latency compensation.
@@ -83,51 +76,54 @@ int HalfBandOversampler::prepare()
 
 void HalfBandOversampler::upsample (const float* in, double* out, std::size_t numSamples) noexcept
 {
-    const float* const coefficients = up.coefficients.data();
-    float* const memories = upMemories.data();
-    const std::size_t direct = up.directSections, all = up.coefficients.size();
-
+    auto direct = upDirect, delayed = upDelayed; // locals, which the compiler keeps in registers
     for (std::size_t i = 0; i < numSamples; ++i)
     {
         const float x = in[i];
-        out[2 * i] = runSections (coefficients, memories, 0, direct, x);
-        out[2 * i + 1] = runSections (coefficients, memories, direct, all, x);
+        out[2 * i] = direct.run (x);
+        out[2 * i + 1] = delayed.run (x);
     }
-}
-
-float HalfBandOversampler::downsampleOne (DownChannel& channel, float even, float odd) const noexcept
-{
-    const float* const coefficients = down.coefficients.data();
-    float* const memories = channel.memories.data();
-
-    const float direct = runSections (coefficients, memories, 0, down.directSections, even);
-    const float halfBand = (channel.delayedPath + direct) * 0.5f;
-    channel.delayedPath = runSections (coefficients, memories, down.directSections, down.coefficients.size(), odd);
-
-    // The first-order Thiran all-pass that makes the latency a whole number of samples.
-    const float compensated = channel.lastInput + compensationCoefficient * (halfBand - channel.lastOutput);
-    channel.lastInput = halfBand;
-    channel.lastOutput = compensated;
-    return compensated;
+    upDirect = direct;
+    upDelayed = delayed;
 }
 
 void HalfBandOversampler::downsample (const float* left, const float* right, float* outLeft, float* outRight, std::size_t numSamples) noexcept
 {
-    // Both channels in one loop: their recursions are independent and overlap in the processor.
+    auto direct = downDirect, delayed = downDelayed;
+    Stereo held = downDelayedOutput, lastInput = compensationInput, lastOutput = compensationOutput;
+    const Stereo coefficient = Stereo {} + compensationCoefficient;
+
     for (std::size_t i = 0; i < numSamples; ++i)
     {
-        outLeft[i] = downsampleOne (downChannels[0], left[2 * i], left[2 * i + 1]);
-        outRight[i] = downsampleOne (downChannels[1], right[2 * i], right[2 * i + 1]);
+        const Stereo even { left[2 * i], right[2 * i], 0.0f, 0.0f };
+        const Stereo odd { left[2 * i + 1], right[2 * i + 1], 0.0f, 0.0f };
+        const Stereo halfBand = (held + direct.run (even)) * 0.5f;
+        held = delayed.run (odd);
+
+        // The first-order Thiran all-pass that makes the latency a whole number of samples.
+        const Stereo compensated = lastInput + coefficient * (halfBand - lastOutput);
+        lastInput = halfBand;
+        lastOutput = compensated;
+        outLeft[i] = compensated[0];
+        outRight[i] = compensated[1];
     }
+
+    downDirect = direct;
+    downDelayed = delayed;
+    downDelayedOutput = held;
+    compensationInput = lastInput;
+    compensationOutput = lastOutput;
 }
 
 void HalfBandOversampler::endOfBlock() noexcept
 {
-    for (auto& memory : upMemories)
-        juce::dsp::util::snapToZero (memory);
-    for (auto& channel : downChannels)
-        for (auto& memory : channel.memories)
+    for (auto* cascade : { &upDirect, &upDelayed })
+        for (auto& memory : cascade->memories)
             juce::dsp::util::snapToZero (memory);
+    for (auto* cascade : { &downDirect, &downDelayed })
+        for (auto& memory : cascade->memories)
+            for (int lane = 0; lane < 2; ++lane)
+                juce::dsp::util::snapToZero (memory[lane]);
 }
 
 } // namespace qx5

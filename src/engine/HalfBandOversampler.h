@@ -2,9 +2,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 namespace qx5
 {
@@ -16,7 +16,8 @@ namespace qx5
 // framework's own oversampler and delay line, and it does the framework's arithmetic in the
 // framework's order and precision, so its output equals the framework's to the last bit for any
 // input and any block lengths. What it leaves out is the framework's generic machinery: the loops
-// over channels, the intermediate buffer and the sample-by-sample generic delay line.
+// over channels, the intermediate buffer and the sample-by-sample generic delay line; its filter
+// memories stay in registers for a whole run of samples, and both channels go down side by side.
 class HalfBandOversampler
 {
 public:
@@ -41,29 +42,43 @@ public:
     void endOfBlock() noexcept;
 
 private:
-    // The cascaded first-order all-pass sections of one polyphase filter: the direct path's
-    // sections come first, then the delayed path's, as the framework stores them.
+    // Left and right side by side in the lanes of one register (the other two lanes idle). Each
+    // lane does exactly the scalar arithmetic, so the results are the same.
+    using Stereo = float __attribute__ ((vector_size (4 * sizeof (float))));
+
+    // One path of a polyphase filter: cascaded first-order all-pass sections, run as the
+    // framework's stage runs them. The framework's design has at most four per path; with a fixed
+    // capacity the compiler keeps a whole cascade in registers.
+    template <typename Sample>
     struct Cascade
     {
-        std::vector<float> coefficients;
-        std::size_t directSections = 0;
+        static constexpr std::size_t kCapacity = 4;
+        std::array<Sample, kCapacity> coefficients {}, memories {};
+        std::size_t sections = 0;
+
+        Sample run (Sample x) noexcept
+        {
+            for (std::size_t n = 0; n < kCapacity; ++n)
+            {
+                if (n < sections)
+                {
+                    const Sample y = coefficients[n] * x + memories[n];
+                    memories[n] = x - coefficients[n] * y;
+                    x = y;
+                }
+            }
+            return x;
+        }
     };
 
-    // Everything one down-sampled channel carries from sample to sample.
-    struct DownChannel
-    {
-        std::vector<float> memories;   // one per all-pass section
-        float delayedPath = 0.0f;      // the delayed path's output, held for one host sample
-        float lastInput = 0.0f;        // the compensation's previous input and output
-        float lastOutput = 0.0f;
-    };
+    // The direct and the delayed path of one half-band filter, from the framework's designer.
+    static void design (Cascade<float>& direct, Cascade<float>& delayed, float transitionWidth, float stopbandDb);
 
-    static void designCascade (Cascade&, float transitionWidth, float stopbandDb);
-    float downsampleOne (DownChannel&, float even, float odd) const noexcept;
-
-    Cascade up, down;
-    std::vector<float> upMemories;
-    DownChannel downChannels[2];
+    Cascade<float> upDirect, upDelayed;
+    Cascade<Stereo> downDirect, downDelayed;
+    Stereo downDelayedOutput {};       // the delayed path's output, held for one host sample
+    Stereo compensationInput {};       // the compensation's previous input and output
+    Stereo compensationOutput {};
     float compensationCoefficient = 0.0f; // of the first-order Thiran all-pass
 };
 
