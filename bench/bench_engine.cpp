@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace
@@ -64,30 +66,35 @@ namespace
         return values[values.size() / 2];
     }
 
-    // The machine is shared and noisy, so the contenders are timed in turn, run after run; each
-    // one's figure is the median of its runs, and its ratio to the first contender the median of
-    // the per-run ratios.
-    struct Figures { std::vector<double> factors, ratios; };
+    struct Contender { int blockSize; Process process; };
 
-    Figures compare (double rate, int blockSize, const std::vector<Process>& contenders)
+    // The machine is shared and noisy, so all contenders of a setting, at every block length, are
+    // timed in turn, run after run. A contender's figure is the median of its runs, and a ratio
+    // between two contenders the median of their per-run ratios.
+    class Timings
     {
-        const auto input = makeInput (rate);
-        std::vector<std::vector<double>> factors (contenders.size()), ratios (contenders.size());
-        for (int run = 0; run < kRuns; ++run)
-            for (size_t c = 0; c < contenders.size(); ++c)
-            {
-                factors[c].push_back (timedPass (rate, blockSize, input, contenders[c]));
-                ratios[c].push_back (factors[0].back() / factors[c].back());
-            }
-
-        Figures figures;
-        for (size_t c = 0; c < contenders.size(); ++c)
+    public:
+        Timings (double rate, const std::vector<Contender>& contenders) : factors (contenders.size())
         {
-            figures.factors.push_back (median (factors[c]));
-            figures.ratios.push_back (median (ratios[c]));
+            const auto input = makeInput (rate);
+            for (int run = 0; run < kRuns; ++run)
+                for (size_t c = 0; c < contenders.size(); ++c)
+                    factors[c].push_back (timedPass (rate, contenders[c].blockSize, input, contenders[c].process));
         }
-        return figures;
-    }
+
+        double factor (size_t c) const { return median (factors[c]); }
+
+        double ratio (size_t a, size_t b) const
+        {
+            std::vector<double> ratios;
+            for (int run = 0; run < kRuns; ++run)
+                ratios.push_back (factors[a][(size_t) run] / factors[b][(size_t) run]);
+            return median (ratios);
+        }
+
+    private:
+        std::vector<std::vector<double>> factors;
+    };
 }
 
 int main()
@@ -97,7 +104,7 @@ int main()
     std::printf ("  engine:    the plug-in as it runs, with its own oversampler\n"
                  "  framework: the same engine with the framework's oversampler; gain = engine / framework\n"
                  "  reference: the plain reference chain; vs ref = engine / reference\n"
-                 "  of 512:    the engine's speed as a share of its speed at 512-sample blocks\n");
+                 "  of 512:    the engine's speed as a share of its speed at 512-sample blocks, timed alongside\n");
     std::printf ("%-8s %-8s %6s %10s %10s %7s %10s %8s %7s\n",
                  "rate", "setting", "block", "engine", "framework", "gain", "reference", "vs ref", "of 512");
 
@@ -105,48 +112,56 @@ int main()
     {
         for (const auto& s : kSettings)
         {
-            double engineAt512 = 0.0;
+            // Per block length: the engine, then (but for the bypass, where only the engine's is of
+            // interest) the engine with the framework's oversampler and the reference chain.
+            const size_t perBlockSize = s.bypassed ? 1 : 3;
+            std::vector<std::unique_ptr<VelmorEnsembleProcessor>> processors;
+            std::vector<std::unique_ptr<qx5::ReferenceChain>> references;
+            std::vector<Contender> contenders;
+            juce::MidiBuffer midi;
+            qx5::ParameterValues values;
+            values.mode = s.mode;
+            values.output = s.output;
+
             for (int blockSize : kBlockSizes)
             {
-                juce::MidiBuffer midi;
-                VelmorEnsembleProcessor processor, withFrameworkOversampler;
-                for (auto* p : { &processor, &withFrameworkOversampler })
+                for (auto oversampler : { qx5::EnsembleEngine::Oversampler::halfBand, qx5::EnsembleEngine::Oversampler::framework })
                 {
-                    p->parameters.getParameter ("mode")->setValueNotifyingHost (s.mode);
-                    p->parameters.getParameter ("output")->setValueNotifyingHost (s.output);
-                    p->prepareToPlay (rate, blockSize);
-                }
-                withFrameworkOversampler.engine.prepare (rate, blockSize, qx5::EnsembleEngine::Oversampler::framework);
-
-                auto run = [&midi, &s] (VelmorEnsembleProcessor& p) -> Process {
-                    return [&midi, &s, &p] (auto& block) {
+                    if (s.bypassed && oversampler == qx5::EnsembleEngine::Oversampler::framework)
+                        continue;
+                    auto& p = *processors.emplace_back (std::make_unique<VelmorEnsembleProcessor>());
+                    p.parameters.getParameter ("mode")->setValueNotifyingHost (s.mode);
+                    p.parameters.getParameter ("output")->setValueNotifyingHost (s.output);
+                    p.prepareToPlay (rate, blockSize);
+                    if (oversampler == qx5::EnsembleEngine::Oversampler::framework)
+                        p.engine.prepare (rate, blockSize, oversampler);
+                    contenders.push_back ({ blockSize, [&midi, &s, &p] (auto& block) {
                         if (s.bypassed)
                             p.processBlockBypassed (block, midi);
                         else
                             p.processBlock (block, midi);
-                    };
-                };
-
-                if (s.bypassed)
-                {
-                    const auto figures = compare (rate, blockSize, { run (processor) });
-                    std::printf ("%-8.0f %-8s %6d %10.0f\n", rate, s.name, blockSize, figures.factors[0]);
-                    continue;
+                    } });
                 }
 
-                qx5::ReferenceChain reference;
+                if (s.bypassed)
+                    continue;
+                auto& reference = *references.emplace_back (std::make_unique<qx5::ReferenceChain>());
                 reference.prepare (rate, blockSize);
-                qx5::ParameterValues values;
-                values.mode = s.mode;
-                values.output = s.output;
-                const Process plain = [&] (auto& block) { reference.process (block, 2, values); };
+                contenders.push_back ({ blockSize, [&reference, &values] (auto& block) { reference.process (block, 2, values); } });
+            }
 
-                const auto figures = compare (rate, blockSize, { run (processor), run (withFrameworkOversampler), plain });
-                if (blockSize == 512)
-                    engineAt512 = figures.factors[0];
-                std::printf ("%-8.0f %-8s %6d %10.1f %10.1f %6.2fx %10.1f %7.2fx %6.0f%%\n", rate, s.name, blockSize,
-                             figures.factors[0], figures.factors[1], figures.ratios[1], figures.factors[2], figures.ratios[2],
-                             100.0 * figures.factors[0] / engineAt512);
+            const Timings timings (rate, contenders);
+            for (size_t b = 0; b < std::size (kBlockSizes); ++b)
+            {
+                if (s.bypassed)
+                {
+                    std::printf ("%-8.0f %-8s %6d %10.0f\n", rate, s.name, kBlockSizes[b], timings.factor (b * perBlockSize));
+                    continue;
+                }
+                const size_t engine = b * perBlockSize, framework = engine + 1, reference = engine + 2;
+                std::printf ("%-8.0f %-8s %6d %10.1f %10.1f %6.2fx %10.1f %7.2fx %6.0f%%\n", rate, s.name, kBlockSizes[b],
+                             timings.factor (engine), timings.factor (framework), timings.ratio (engine, framework),
+                             timings.factor (reference), timings.ratio (engine, reference), 100.0 * timings.ratio (engine, 0));
             }
         }
     }
