@@ -123,7 +123,11 @@ void HalfBandOversampler::endOfBlock() noexcept
     for (auto* cascade : { &downDirect, &downDelayed })
         for (auto& memory : cascade->memories)
             for (int lane = 0; lane < 2; ++lane)
-                juce::dsp::util::snapToZero (memory[lane]);
+            {
+                float value = memory[lane];
+                juce::dsp::util::snapToZero (value);
+                memory[lane] = value;
+            }
 }
 
 } // namespace qx5
