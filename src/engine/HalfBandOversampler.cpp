@@ -28,7 +28,8 @@ void HalfBandOversampler::design (Cascade<float>& direct, Cascade<float>& delaye
     const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
 
     // The delayed path starts with a plain one-sample delay, which the stage runs as the held
-    // output of that path; its all-pass sections follow.
+    // output of that path; its all-pass sections follow. A design longer than the capacity would be
+    // cut short, never overrun it; the tests' comparison with the framework's oversampler shows it.
     const auto fill = [] (Cascade<float>& cascade, const auto& path, int first) {
         cascade = {};
         jassert (path.size() - first <= (int) Cascade<float>::kCapacity);
