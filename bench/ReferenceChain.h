@@ -22,8 +22,7 @@ class ReferenceChain
 public:
     int prepare (double sampleRate, int maximumBlockSize)
     {
-        oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        oversampling = HalfBandOversampler::makeFrameworkOversampler();
         oversampling->initProcessing ((size_t) maximumBlockSize);
         rate = 2.0 * sampleRate;
 

@@ -6,6 +6,7 @@
 #include "engine/FastMath.h"
 
 #include <complex>
+#include <cstring>
 #include <random>
 
 using namespace qx5;
@@ -82,6 +83,46 @@ namespace
         set (p, "mode", s.mode);
         set (p, "output", s.output);
         set (p, "on", s.on);
+    }
+
+    // Inputs that catch a resampler out: silence, full-scale noise, lone impulses whose responses
+    // die away, values around the 1e-8 below which the framework flushes its filter memories, and
+    // a step.
+    struct Pathological { const char* name; float (*sample) (int index, int length, std::mt19937&); };
+    const Pathological kPathological[] = {
+        { "silence", [] (int, int, std::mt19937&) { return 0.0f; } },
+        { "full-scale noise", [] (int, int, std::mt19937& r) { return std::uniform_real_distribution<float> (-1.0f, 1.0f) (r); } },
+        { "impulses", [] (int i, int, std::mt19937&) { return i % 331 == 17 ? (i % 2 == 0 ? 1.0f : -1.0f) : 0.0f; } },
+        { "tiny values", [] (int, int, std::mt19937& r) { return std::uniform_real_distribution<float> (-3e-8f, 3e-8f) (r); } },
+        { "step", [] (int i, int length, std::mt19937&) { return i < length / 3 ? 0.0f : 1.0f; } },
+    };
+
+    std::vector<float> pathological (const Pathological& kind, int length, unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::vector<float> x ((size_t) length);
+        for (int i = 0; i < length; ++i)
+            x[(size_t) i] = kind.sample (i, length, random);
+        return x;
+    }
+
+    // Equal to the bit, so that even the sign of a zero counts.
+    bool sameBits (float a, float b)
+    {
+        return std::memcmp (&a, &b, sizeof (float)) == 0;
+    }
+
+    // Host block lengths for the oversampler comparisons: fixed ones up to the prepared maximum,
+    // and a sequence that changes from block to block.
+    constexpr int kMaxBlock = 1000;
+    const std::vector<int> kBlockPatterns[] = { { 1 }, { 7 }, { 64 }, { 512 }, { kMaxBlock }, { 3, 500, 1, 64, kMaxBlock, 7 } };
+
+    juce::String describe (const std::vector<int>& pattern)
+    {
+        juce::StringArray lengths;
+        for (int n : pattern)
+            lengths.add (juce::String (n));
+        return "blocks of " + lengths.joinIntoString (", ");
     }
 }
 
@@ -251,6 +292,89 @@ TEST (DelayVoice, SmallSlowSignalsPassWithUnitGainAfterTheDelay)
     }
     EXPECT_NEAR (voice.delayMs, 3.0, 1e-9);
     EXPECT_NEAR (peakOut, 0.01, 0.0002);
+}
+
+TEST (OversamplingFilters, EqualTheFrameworkOversamplerToTheBit)
+{
+    constexpr int length = 3000;
+    for (const auto& kind : kPathological)
+        for (const auto& pattern : kBlockPatterns)
+        {
+            SCOPED_TRACE (juce::String (kind.name) + ", " + describe (pattern));
+            auto framework = HalfBandOversampler::makeFrameworkOversampler();
+            framework->initProcessing (kMaxBlock);
+            HalfBandOversampler ours;
+            ASSERT_EQ (ours.prepare(), juce::roundToInt (framework->getLatencyInSamples()));
+
+            // The host's input, and what the chain hands back at the doubled rate on each side.
+            const auto input = pathological (kind, length, 1);
+            const auto left = pathological (kind, 2 * length, 2);
+            const auto right = pathological (kind, 2 * length, 3);
+
+            std::vector<double> upsampled (2 * kMaxBlock);
+            std::vector<float> frameworkLeft (kMaxBlock), frameworkRight (kMaxBlock), ourLeft (kMaxBlock), ourRight (kMaxBlock);
+            for (int start = 0, b = 0; start < length; start += pattern[(size_t) b++ % pattern.size()])
+            {
+                const int n = std::min (pattern[(size_t) b % pattern.size()], length - start);
+                const auto host = (size_t) start, size = (size_t) n;
+
+                float* hostInput[] = { frameworkLeft.data() };
+                std::copy_n (input.begin() + start, n, frameworkLeft.begin());
+                const auto up = framework->processSamplesUp (juce::dsp::AudioBlock<float> (hostInput, 1, size));
+                ours.upsample (input.data() + host, upsampled.data(), size);
+                for (size_t i = 0; i < 2 * size; ++i)
+                    ASSERT_TRUE (sameBits ((float) upsampled[i], up.getSample (0, (int) i))) << "up, sample " << 2 * host + i;
+
+                std::copy_n (left.begin() + 2 * start, 2 * n, up.getChannelPointer (0));
+                std::copy_n (right.begin() + 2 * start, 2 * n, up.getChannelPointer (1));
+                float* hostOutput[] = { frameworkLeft.data(), frameworkRight.data() };
+                juce::dsp::AudioBlock<float> outputBlock (hostOutput, 2, size);
+                framework->processSamplesDown (outputBlock);
+                ours.downsample (left.data() + 2 * host, right.data() + 2 * host, ourLeft.data(), ourRight.data(), size);
+                ours.endOfBlock();
+                for (size_t i = 0; i < size; ++i)
+                {
+                    ASSERT_TRUE (sameBits (ourLeft[i], frameworkLeft[i])) << "down left, sample " << host + i;
+                    ASSERT_TRUE (sameBits (ourRight[i], frameworkRight[i])) << "down right, sample " << host + i;
+                }
+            }
+        }
+}
+
+TEST (BlockProcessing, SoundsTheSameToTheBitAsWithTheFrameworkOversampler)
+{
+    constexpr int length = 3000;
+    juce::ScopedNoDenormals noDenormals; // as the processor runs the engine
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& kind : kPathological)
+            for (const auto& pattern : kBlockPatterns)
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz, " + kind.name + ", " + describe (pattern));
+                EnsembleEngine ours, framework;
+                ASSERT_EQ (ours.prepare (rate, kMaxBlock), 4);
+                ASSERT_EQ (framework.prepare (rate, kMaxBlock, EnsembleEngine::Oversampler::framework), 4);
+                ParameterValues values;
+                values.level = 0.8f;
+                const auto settings = BlockSettings::fromParameters (values);
+
+                juce::AudioBuffer<float> input (2, length);
+                for (int c = 0; c < 2; ++c)
+                {
+                    const auto samples = pathological (kind, length, (unsigned) c + 1);
+                    input.copyFrom (c, 0, samples.data(), length);
+                }
+                auto expected = input, actual = input;
+                for (int start = 0, b = 0; start < length; start += pattern[(size_t) b++ % pattern.size()])
+                {
+                    const int n = std::min (pattern[(size_t) b % pattern.size()], length - start);
+                    juce::AudioBuffer<float> frameworkBlock (expected.getArrayOfWritePointers(), 2, start, n);
+                    juce::AudioBuffer<float> ourBlock (actual.getArrayOfWritePointers(), 2, start, n);
+                    ASSERT_TRUE (sameBits (ours.process (ourBlock, 2, settings), framework.process (frameworkBlock, 2, settings)));
+                }
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_TRUE (sameBits (actual.getSample (c, i), expected.getSample (c, i))) << "channel " << c << ", sample " << i;
+            }
 }
 
 TEST (Preparation, SizesEverythingForTheRate)

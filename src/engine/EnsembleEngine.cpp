@@ -39,14 +39,17 @@ BlockSettings BlockSettings::fromParameters (const ParameterValues& p) noexcept
     return s;
 }
 
-int EnsembleEngine::prepare (double sampleRate, int maximumBlockSize)
+int EnsembleEngine::prepare (double sampleRate, int maximumBlockSize, Oversampler choice)
 {
     maxBlockSize = std::max (1, maximumBlockSize);
 
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    oversampling->initProcessing ((size_t) maxBlockSize);
-    const int latency = juce::roundToInt (oversampling->getLatencyInSamples());
+    const int latency = oversampler.prepare();
+    oversampling.reset();
+    if (choice == Oversampler::framework)
+    {
+        oversampling = HalfBandOversampler::makeFrameworkOversampler();
+        oversampling->initProcessing ((size_t) maxBlockSize);
+    }
 
     oversampledRate = 2.0 * sampleRate;
     voice.prepareVoice (oversampledRate, kSubBlock);
@@ -64,6 +67,8 @@ int EnsembleEngine::prepare (double sampleRate, int maximumBlockSize)
 
     for (auto* scratch : { &drive, &mix, &compensation, &dry, &wet })
         scratch->assign (kSubBlock, 0.0);
+    for (auto* scratch : { &oversampledLeft, &oversampledRight })
+        scratch->assign (kSubBlock, 0.0f);
 
     return latency;
 }
@@ -90,12 +95,7 @@ float EnsembleEngine::process (juce::AudioBuffer<float>& buffer, int numInputCha
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
         const int length = std::min (maxBlockSize, numSamples - start);
-        juce::dsp::AudioBlock<float> hostBlock (channels, 2, (size_t) start, (size_t) length);
-
-        // The up-sampled right channel would be overwritten anyway, so only the left is up-sampled.
-        auto up = oversampling->processSamplesUp (hostBlock.getSingleChannelBlock (0));
-        processOversampled (up.getChannelPointer (0), up.getChannelPointer (1), up.getNumSamples(), settings);
-        oversampling->processSamplesDown (hostBlock);
+        processHostBlock (channels[0] + start, channels[1] + start, (std::size_t) length, settings);
     }
 
     const auto peak = (float) blockPeak;
@@ -103,94 +103,120 @@ float EnsembleEngine::process (juce::AudioBuffer<float>& buffer, int numInputCha
     return peak;
 }
 
-QX5_VECTORISED void EnsembleEngine::processOversampled (float* left, float* right, std::size_t numSamples, const BlockSettings& settings) noexcept
+void EnsembleEngine::processHostBlock (float* left, float* right, std::size_t numSamples, const BlockSettings& settings) noexcept
+{
+    if (oversampling != nullptr)
+    {
+        float* channels[] = { left, right };
+        juce::dsp::AudioBlock<float> hostBlock (channels, 2, numSamples);
+
+        // The up-sampled right channel would be overwritten anyway, so only the left is up-sampled.
+        auto up = oversampling->processSamplesUp (hostBlock.getSingleChannelBlock (0));
+        for (std::size_t start = 0; start < up.getNumSamples(); start += kSubBlock)
+        {
+            const std::size_t n = std::min (kSubBlock, up.getNumSamples() - start);
+            float* const upLeft = up.getChannelPointer (0) + start;
+            std::copy (upLeft, upLeft + n, dry.begin());
+            processSubBlock (n, settings, upLeft, up.getChannelPointer (1) + start);
+        }
+        oversampling->processSamplesDown (hostBlock);
+        return;
+    }
+
+    // Each piece is up-sampled straight into the chain's input and down-sampled as soon as the
+    // chain is done with it, while it is still in the cache.
+    constexpr std::size_t hostSubBlock = kSubBlock / 2;
+    for (std::size_t start = 0; start < numSamples; start += hostSubBlock)
+    {
+        const std::size_t n = std::min (hostSubBlock, numSamples - start);
+        oversampler.upsample (left + start, dry.data(), n);
+        processSubBlock (2 * n, settings, oversampledLeft.data(), oversampledRight.data());
+        oversampler.downsample (oversampledLeft.data(), oversampledRight.data(), left + start, right + start, n);
+    }
+    oversampler.endOfBlock();
+}
+
+QX5_VECTORISED void EnsembleEngine::processSubBlock (std::size_t n, const BlockSettings& settings, float* outL, float* outR) noexcept
 {
     const bool mono = settings.mono;
     const double inputGain = settings.inputGain;
     const double wetGain = settings.wetGain;
 
-    for (std::size_t start = 0; start < numSamples; start += kSubBlock)
+    // The smoothed drive and effect mix; the compensation power is only worked out per sample
+    // while the drive glides.
+    if (levelGain.isSmoothing())
     {
-        const std::size_t n = std::min (kSubBlock, numSamples - start);
-        float* const outL = left + start;
-        float* const outR = right + start;
-
-        // The smoothed drive and effect mix; the compensation power is only worked out per sample
-        // while the drive glides.
-        if (levelGain.isSmoothing())
-        {
-            for (std::size_t i = 0; i < n; ++i)
-            {
-                drive[i] = (double) levelGain.getNextValue();
-                compensation[i] = compensationFor (drive[i]);
-            }
-        }
-        else
-        {
-            const double g = (double) levelGain.getTargetValue();
-            std::fill_n (drive.begin(), n, g);
-            std::fill_n (compensation.begin(), n, compensationFor (g));
-        }
-
-        if (effectMix.isSmoothing())
-            for (std::size_t i = 0; i < n; ++i)
-                mix[i] = (double) effectMix.getNextValue();
-        else
-            std::fill_n (mix.begin(), n, (double) effectMix.getTargetValue());
-
-        // Drive into the soft clipper, in loops of their own so that they vectorise.
-        for (std::size_t i = 0; i < n; ++i)
-            dry[i] = (double) outL[i] * inputGain * drive[i] * (1.0 / kClipCeiling);
-        fastTanh (dry.data(), dry.data(), wet.data(), n);
-
-        // Four running maxima instead of one, so that the comparisons do not wait on each other.
-        double peaks[4] = { blockPeak, 0.0, 0.0, 0.0 };
         for (std::size_t i = 0; i < n; ++i)
         {
-            dry[i] *= kClipCeiling;
-            peaks[i % 4] = std::max (peaks[i % 4], std::abs (dry[i]));
+            drive[i] = (double) levelGain.getNextValue();
+            compensation[i] = compensationFor (drive[i]);
         }
-        blockPeak = std::max (std::max (peaks[0], peaks[1]), std::max (peaks[2], peaks[3]));
+    }
+    else
+    {
+        const double g = (double) levelGain.getTargetValue();
+        std::fill_n (drive.begin(), n, g);
+        std::fill_n (compensation.begin(), n, compensationFor (g));
+    }
 
-        // DC blocker and tone make the dry signal, and the voice's band-limit of it runs in the
-        // same loop. The sections work on local copies, which the compiler keeps in registers.
+    if (effectMix.isSmoothing())
+        for (std::size_t i = 0; i < n; ++i)
+            mix[i] = (double) effectMix.getNextValue();
+    else
+        std::fill_n (mix.begin(), n, (double) effectMix.getTargetValue());
+
+    // Drive into the soft clipper, in loops of their own so that they vectorise.
+    for (std::size_t i = 0; i < n; ++i)
+        dry[i] = dry[i] * inputGain * drive[i] * (1.0 / kClipCeiling);
+    fastTanh (dry.data(), dry.data(), wet.data(), n);
+
+    // Four running maxima instead of one, so that the comparisons do not wait on each other.
+    double peaks[4] = { blockPeak, 0.0, 0.0, 0.0 };
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        dry[i] *= kClipCeiling;
+        peaks[i % 4] = std::max (peaks[i % 4], std::abs (dry[i]));
+    }
+    blockPeak = std::max (std::max (peaks[0], peaks[1]), std::max (peaks[2], peaks[3]));
+
+    // DC blocker and tone make the dry signal, and the voice's band-limit of it runs in the
+    // same loop. The sections work on local copies, which the compiler keeps in registers.
+    {
+        DcBlocker dc = dcBlocker;
+        Biquad shelf = toneShelf, bell = toneBell;
+        Biquad preA = voice.preLowpassA, preB = voice.preLowpassB;
+        for (std::size_t i = 0; i < n; ++i)
         {
-            DcBlocker dc = dcBlocker;
-            Biquad shelf = toneShelf, bell = toneBell;
-            Biquad preA = voice.preLowpassA, preB = voice.preLowpassB;
-            for (std::size_t i = 0; i < n; ++i)
-            {
-                dry[i] = bell.process (shelf.process (dc.process (dry[i])));
-                wet[i] = DelayVoice::bandLimit (preA, preB, dry[i]);
-            }
-            dcBlocker = dc;
-            toneShelf = shelf;
-            toneBell = bell;
-            voice.preLowpassA = preA;
-            voice.preLowpassB = preB;
+            dry[i] = bell.process (shelf.process (dc.process (dry[i])));
+            wet[i] = DelayVoice::bandLimit (preA, preB, dry[i]);
         }
+        dcBlocker = dc;
+        toneShelf = shelf;
+        toneBell = bell;
+        voice.preLowpassA = preA;
+        voice.preLowpassB = preB;
+    }
 
-        voice.processVoice (wet.data(), wet.data(), n, settings.voice);
+    voice.processVoice (wet.data(), wet.data(), n, settings.voice);
 
-        // Output matrix.
-        if (mono)
+    // Output matrix.
+    if (mono)
+    {
+        for (std::size_t i = 0; i < n; ++i)
         {
-            for (std::size_t i = 0; i < n; ++i)
-            {
-                const double m = mix[i];
-                const double out = (2.0 - m) * 0.5 * (dry[i] + m * (wet[i] * wetGain)) * compensation[i];
-                outL[i] = (float) out;
-                outR[i] = (float) out;
-            }
+            const double m = mix[i];
+            const double out = (2.0 - m) * 0.5 * (dry[i] + m * (wet[i] * wetGain)) * compensation[i];
+            outL[i] = (float) out;
+            outR[i] = (float) out;
         }
-        else
+    }
+    else
+    {
+        for (std::size_t i = 0; i < n; ++i)
         {
-            for (std::size_t i = 0; i < n; ++i)
-            {
-                const double m = mix[i];
-                outL[i] = (float) (dry[i] * compensation[i]);
-                outR[i] = (float) (((1.0 - m) * dry[i] + m * (wet[i] * wetGain)) * compensation[i]);
-            }
+            const double m = mix[i];
+            outL[i] = (float) (dry[i] * compensation[i]);
+            outR[i] = (float) (((1.0 - m) * dry[i] + m * (wet[i] * wetGain)) * compensation[i]);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/DelayVoice.h"
 #include "engine/Filters.h"
+#include "engine/HalfBandOversampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -44,11 +45,16 @@ public:
     static constexpr double kShelfHz = 1500.0, kShelfGainDb = -6.0;
     static constexpr double kBellHz = 250.0, kBellQ = 0.7, kBellGainDb = 2.0;
 
+    // The engine runs its own half-band oversampler. The framework's oversampler, whose output the
+    // engine's equals to the bit, can be chosen instead: the tests and the benchmark hold the
+    // engine to it.
+    enum class Oversampler { halfBand, framework };
+
     // Builds everything for the given host rate and largest block; returns the latency in host
     // samples that the oversampler adds, which is what the host must be told.
-    int prepare (double sampleRate, int maximumBlockSize);
+    int prepare (double sampleRate, int maximumBlockSize, Oversampler = Oversampler::halfBand);
 
-    bool isPrepared() const noexcept { return oversampling != nullptr; }
+    bool isPrepared() const noexcept { return maxBlockSize > 0; }
 
     // Processes the buffer in place. Channel 0 holds the input, and channel 1 too when
     // numInputChannels is 2 or more; on return channels 0 and 1 hold left and right. The buffer
@@ -56,7 +62,8 @@ public:
     // Returns the block's largest soft-clip magnitude.
     float process (juce::AudioBuffer<float>& buffer, int numInputChannels, const BlockSettings& settings) noexcept;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    HalfBandOversampler oversampler;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling; // only when the framework's is chosen
     double oversampledRate = 44100.0;
     DcBlocker dcBlocker;
     Biquad toneShelf, toneBell;
@@ -68,9 +75,15 @@ public:
 private:
     static constexpr std::size_t kSubBlock = 256;
 
-    void processOversampled (float* left, float* right, std::size_t numSamples, const BlockSettings& settings) noexcept;
+    // One host block of at most maxBlockSize samples, in place: the oversampler's unit of work.
+    void processHostBlock (float* left, float* right, std::size_t numSamples, const BlockSettings&) noexcept;
+
+    // The chain at the oversampled rate for up to kSubBlock samples: takes the up-sampled input
+    // from dry[] and writes the left and right outputs to be down-sampled.
+    void processSubBlock (std::size_t numSamples, const BlockSettings&, float* left, float* right) noexcept;
 
     std::vector<double> drive, mix, compensation, dry, wet;
+    std::vector<float> oversampledLeft, oversampledRight;
 };
 
 } // namespace qx5
