@@ -44,6 +44,9 @@ required=(
   ./usr/share/doc/qx5/README.md
   ./usr/share/doc/qx5/copyright
   ./usr/share/doc/qx5/changelog.gz
+  ./usr/share/doc/qx5/fonts/README-TeX-Gyre-Heros.txt
+  ./usr/share/doc/qx5/fonts/TeX-Gyre-Heros-GUST-FONT-LICENSE.txt
+  ./usr/share/doc/qx5/fonts/Dosis-copyright-OFL-1.1.txt
 )
 # Allowed places (extended regular expressions on the whole path). The LV2 bundle's own files and
 # the fonts' licences beside the documentation may come and go with their features; once they are
@@ -54,7 +57,7 @@ allowed=(
   "\./usr/bin/(QX-5|qx5-render)"
   "\./usr/share/applications/qx5\.desktop"
   "\./usr/share/icons/hicolor/[^/]+/apps/qx5\.(png|svg)"
-  "\./usr/share/doc/qx5/[^/]+"
+  "\./usr/share/doc/qx5/(fonts/)?[^/]+"
   "$presets/[^/]+\.vstpreset"
 )
 
