@@ -4,6 +4,7 @@
 // is the median of the per-pair ratios (above 1: QX-5 is the faster).
 
 #include "Lv2Host.h"
+#include "lv2/Lv2Ports.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,7 +62,7 @@ namespace
     // One block length: both plug-ins instantiated for it, warmed up, then timed in alternation.
     void comparePlugins (qx5::lv2host::World& world, const Channels& signal, int blockSize)
     {
-        qx5::lv2host::Plugin qx5 (world, QX5_LV2_URI, kSampleRate, blockSize);
+        qx5::lv2host::Plugin qx5 (world, qx5::lv2::kPluginUri, kSampleRate, blockSize);
         qx5::lv2host::Plugin peer (world, kPeerUri, kSampleRate, blockSize);
 
         const auto warmUp = makeSignal (blockSize * 64);
@@ -104,7 +105,7 @@ int main()
     {
         qx5::lv2host::World world (std::string (QX5_LV2_FOLDER) + ":" + kSystemFolders);
         {
-            qx5::lv2host::Plugin qx5 (world, QX5_LV2_URI, kSampleRate, kBlockSizes[0]);
+            qx5::lv2host::Plugin qx5 (world, qx5::lv2::kPluginUri, kSampleRate, kBlockSizes[0]);
             qx5::lv2host::Plugin peer (world, kPeerUri, kSampleRate, kBlockSizes[0]);
             std::printf ("QX-5 from %s\nCalf Multi Chorus from %s\n", qx5.bundleUri().c_str(), peer.bundleUri().c_str());
         }
