@@ -32,6 +32,7 @@ int main (int argc, char* argv[])
 {
     qx5::lv2::ProductInfo product { QX5_VENDOR, QX5_VERSION_MINOR, QX5_VERSION_MICRO, false };
     std::string folder;
+    bool understood = true;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -40,12 +41,9 @@ int main (int argc, char* argv[])
         else if (folder.empty() && argument.rfind ("-", 0) != 0)
             folder = argument;
         else
-        {
-            std::cerr << "usage: qx5-lv2-ttl [--with-ui] <bundle folder>\n";
-            return 2;
-        }
+            understood = false;
     }
-    if (folder.empty())
+    if (! understood || folder.empty())
     {
         std::cerr << "usage: qx5-lv2-ttl [--with-ui] <bundle folder>\n";
         return 2;

@@ -374,6 +374,49 @@ TEST (Lv2Host, EnabledPortOffGivesTheDrySoundDelayedByTheReportedLatency)
     }
 }
 
+TEST (Lv2Host, PeakPortHoldsEachPeakForAThirtiethOfASecond)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 64;
+    constexpr int kHoldBlocks = (int) (kRate / 30.0) / kBlock; // whole blocks within the hold
+    constexpr float kLightThreshold = 7.0f;
+    World world (QX5_LV2_FOLDER);
+    std::vector<float> loud (kBlock), silence (kBlock, 0.0f), left (kBlock), right (kBlock);
+    for (int i = 0; i < kBlock; ++i)
+        loud[(size_t) i] = 0.8f * (float) std::sin (2.0 * M_PI * 200.0 * i / kRate);
+
+    for (const float enabled : { 1.0f, 0.0f })
+    {
+        SCOPED_TRACE (enabled == 1.0f ? "running" : "bypassed");
+        Plugin plugin (world, kUri, kRate, kBlock);
+        plugin.control ("level") = 1.0f;
+        plugin.control ("input") = 1.0f; // the hottest drive: a loud block reaches the clip's bend
+        plugin.control ("enabled") = enabled;
+        const auto peak = [&] (const std::vector<float>& in) {
+            plugin.run ({ in.data(), in.data() }, { left.data(), right.data() }, kBlock);
+            return plugin.control ("peak");
+        };
+
+        for (int block = 0; block < 40; ++block) // past the drive's 30 ms glide
+            peak (loud);
+        const float loudPeak = peak (loud);
+        if (enabled == 0.0f)
+        {
+            EXPECT_EQ (loudPeak, 0.0f);
+            continue;
+        }
+
+        EXPECT_GT (loudPeak, kLightThreshold);
+        EXPECT_LE (loudPeak, 11.0f);
+        for (int block = 0; block < kHoldBlocks - 1; ++block)
+            ASSERT_EQ (peak (silence), loudPeak) << "released after " << block << " quiet blocks";
+        float released = loudPeak;
+        for (int block = 0; block < 3; ++block)
+            released = peak (silence);
+        EXPECT_LT (released, 0.1f);
+    }
+}
+
 TEST (Lv2Host, NanAndOutOfRangeControlValuesActAsTheNearestValidOnes)
 {
     constexpr double kRate = 48000.0;
