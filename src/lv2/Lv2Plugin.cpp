@@ -12,6 +12,7 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -22,9 +23,10 @@ namespace qx5::lv2
 {
 namespace
 {
-    // Without a maximum block length from the host we prepare for this many samples; longer blocks
-    // are run in pieces of it.
+    // Without a maximum block length from the host we prepare for this many samples, and never for
+    // more than the largest; longer blocks are run in pieces, which sound the same.
     constexpr int kDefaultMaxBlock = 4096;
+    constexpr int kLargestPreparedBlock = 16384;
 
     // The framework's global state (its message manager and the timer thread the parameter state
     // registers with) is counted per instance by an initialiser that is not thread-safe, and hosts
@@ -37,7 +39,8 @@ namespace
     }
 
     // The block length announced through the options feature, if any: the maximum, or else the
-    // nominal length.
+    // nominal length. A sample rate among the options is not read: instantiate's own argument is
+    // the rate the host runs us at.
     int announcedBlockLength (const LV2_Feature* const* features)
     {
         const LV2_URID_Map* map = nullptr;
@@ -160,9 +163,10 @@ namespace
                 values.*kParameterFields[i] = parameter.convertFrom0to1 (parameter.convertTo0to1 (*port));
             }
 
-            // The host's bypass, a toggle: 0 bypasses, and an unconnected port leaves the effect in.
+            // The host's bypass, an LV2 toggle: 0 or less bypasses, anything above runs the effect,
+            // and an unconnected port leaves it running.
             if (const float* port = ports[kEnabled]; port != nullptr && ! std::isnan (*port))
-                enabled = *port >= 0.5f;
+                enabled = *port > 0.0f;
         }
 
         // The peak port shows the largest block peak of about the last thirtieth of a second, so
@@ -204,7 +208,7 @@ namespace
         const std::lock_guard<std::mutex> lock (lifetimeLock());
         try
         {
-            return new Instance (sampleRate, announced > 0 ? announced : kDefaultMaxBlock);
+            return new Instance (sampleRate, announced > 0 ? std::min (announced, kLargestPreparedBlock) : kDefaultMaxBlock);
         }
         catch (const std::exception&)
         {
