@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include "engine/EnsembleEngine.h"
 #include "lv2/Lv2Ports.h"
 
-#include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <stdexcept>
 
 namespace qx5::lv2
 {
