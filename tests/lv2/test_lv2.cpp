@@ -374,6 +374,35 @@ TEST (Lv2Host, EnabledPortOffGivesTheDrySoundDelayedByTheReportedLatency)
     }
 }
 
+TEST (Lv2Host, InPlaceBuffersAndUnconnectedAudioPortsAreHandledSafely)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 256;
+    const auto input = testSignal (kRate, 0.05);
+    const size_t length = input.length() - input.length() % kBlock;
+    World world (QX5_LV2_FOLDER);
+
+    // A host that hands the plug-in the same memory for input and output hears what one with
+    // separate buffers hears.
+    Plugin separate (world, kUri, kRate, kBlock), inPlace (world, kUri, kRate, kBlock);
+    const auto expected = runThrough (separate, input, kBlock);
+    auto shared = input;
+    for (size_t start = 0; start < length; start += kBlock)
+    {
+        float* left = shared.channels[0].data() + start;
+        float* right = shared.channels[1].data() + start;
+        inPlace.run ({ left, right }, { left, right }, kBlock);
+    }
+    for (size_t c = 0; c < 2; ++c)
+        EXPECT_TRUE (std::equal (shared.channels[c].begin(), shared.channels[c].begin() + (long) length, expected.channels[c].begin()));
+
+    // A missing input is silence; a missing output is skipped.
+    Plugin unconnected (world, kUri, kRate, kBlock);
+    std::vector<float> left (kBlock, 1.0f);
+    unconnected.run ({ nullptr, nullptr }, { left.data(), nullptr }, kBlock);
+    EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float x) { return x == 0.0f; }));
+}
+
 TEST (Lv2Host, PeakPortHoldsEachPeakForAThirtiethOfASecond)
 {
     constexpr double kRate = 48000.0;
