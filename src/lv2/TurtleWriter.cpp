@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace qx5::lv2
 {
@@ -131,8 +132,9 @@ namespace
     }
 
     // The UI: the pedal's editor in an X11 window that the host embeds, driven by the host's idle
-    // calls, talking to the plug-in through its ports; the peak port lights its peak light.
-    void writeUiDescription (std::ostream& out)
+    // calls, talking to the plug-in through its ports. It asks to hear of every control's changes
+    // (automation and presets move its knobs) and of the peak port, which lights its peak light.
+    void writeUiDescription (std::ostream& out, juce::AudioProcessor& processor)
     {
         out << "\n" << uri (kUiUri) << "\n"
             << "\ta ui:X11UI ;\n"
@@ -140,10 +142,18 @@ namespace
             << "\tlv2:optionalFeature ui:parent , ui:resize , ui:touch , ui:noUserResize ;\n"
             << "\tlv2:requiredFeature ui:idleInterface ;\n"
             << "\tlv2:extensionData ui:idleInterface ;\n"
-            << "\tui:portNotification [\n"
-            << "\t\tui:plugin " << pluginUri() << " ;\n"
-            << "\t\tlv2:symbol \"peak\" ;\n"
-            << "\t\tui:protocol ui:floatProtocol\n\t] .\n";
+            << "\tui:portNotification";
+
+        std::vector<juce::String> symbols;
+        for (std::uint32_t i = 0; i < kNumParameters; ++i)
+            symbols.push_back (parameterAt (processor, i).getParameterID());
+        symbols.push_back ("peak");
+        for (size_t i = 0; i < symbols.size(); ++i)
+            out << (i == 0 ? " [\n" : " , [\n")
+                << "\t\tui:plugin " << pluginUri() << " ;\n"
+                << "\t\tlv2:symbol " << quoted (symbols[i]) << " ;\n"
+                << "\t\tui:protocol ui:floatProtocol\n\t]";
+        out << " .\n";
     }
 }
 
@@ -204,7 +214,7 @@ std::string pluginTtl (juce::AudioProcessor& processor, const ProductInfo& produ
     writeHostPorts (out, processor.getLatencySamples());
 
     if (product.withUi)
-        writeUiDescription (out);
+        writeUiDescription (out, processor);
     return out.str();
 }
 

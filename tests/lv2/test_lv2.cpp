@@ -260,6 +260,19 @@ TEST (Lv2Description, GivesClassIdentityAndEveryPortAsHostsExpectThem)
     const auto* peak = port (qx5::lv2::kPeak);
     EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, peak)), "peak");
     EXPECT_TRUE (lilv_port_is_a (plugin, peak, control) && lilv_port_is_a (plugin, peak, output));
+
+    // The UI is described exactly when the bundle holds its binary.
+    const bool uiBuilt = fs::exists (fs::path (QX5_LV2_FOLDER) / qx5::lv2::kBundleName / qx5::lv2::kUiBinary);
+    LilvUIs* uis = lilv_plugin_get_uis (plugin);
+    ASSERT_EQ (lilv_uis_size (uis), uiBuilt ? 1u : 0u);
+    if (uiBuilt)
+    {
+        Node uiUri (world.uri (qx5::lv2::kUiUri)), x11 (world.uri ("http://lv2plug.in/ns/extensions/ui#X11UI"));
+        const auto* ui = lilv_uis_get_by_uri (uis, uiUri);
+        ASSERT_NE (ui, nullptr);
+        EXPECT_TRUE (lilv_ui_is_a (ui, x11));
+    }
+    lilv_uis_free (uis);
 }
 
 TEST (Lv2Host, SoundsLikeTheRendererAtEveryRateAndBlockLength)
