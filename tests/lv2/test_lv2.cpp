@@ -35,7 +35,7 @@ namespace
     constexpr size_t kTailPadding = 64; // silence run after the input, more than the latency
 
     // The eight control inputs as hosts must see them, in port order.
-    struct ControlSpec
+    struct ExpectedControl
     {
         const char* symbol;
         const char* name;
@@ -43,7 +43,7 @@ namespace
         std::vector<std::string> labels; // the switches' value texts, by value
         bool toggled = false;
     };
-    const ControlSpec kControls[] = {
+    const ExpectedControl kControls[] = {
         { "level", "Level", 0.5f, {} },
         { "intensity", "Intensity", 0.6f, {} },
         { "depth", "Depth", 0.5f, {} },
@@ -200,26 +200,26 @@ TEST (Lv2Description, GivesClassIdentityAndEveryPortAsHostsExpectThem)
 
     for (uint32_t i = 0; i < qx5::lv2::kNumParameters; ++i)
     {
-        const auto& spec = kControls[i];
-        SCOPED_TRACE (spec.symbol);
+        const auto& wanted = kControls[i];
+        SCOPED_TRACE (wanted.symbol);
         const auto* p = port (qx5::lv2::portForParameter (i));
         EXPECT_TRUE (lilv_port_is_a (plugin, p, control) && lilv_port_is_a (plugin, p, input));
-        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, p)), spec.symbol);
+        EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, p)), wanted.symbol);
         Node portName (lilv_port_get_name (plugin, p));
-        EXPECT_STREQ (lilv_node_as_string (portName), spec.name);
+        EXPECT_STREQ (lilv_node_as_string (portName), wanted.name);
 
         LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
         lilv_port_get_range (plugin, p, &def, &min, &max);
         Node d (def), lo (min), hi (max);
         ASSERT_TRUE (def != nullptr && min != nullptr && max != nullptr);
-        EXPECT_FLOAT_EQ (lilv_node_as_float (d), spec.defaultValue);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (d), wanted.defaultValue);
         EXPECT_EQ (lilv_node_as_float (lo), 0.0f);
         EXPECT_EQ (lilv_node_as_float (hi), 1.0f);
 
-        const bool isSwitch = ! spec.labels.empty();
+        const bool isSwitch = ! wanted.labels.empty();
         EXPECT_EQ (lilv_port_has_property (plugin, p, integer), isSwitch);
-        EXPECT_EQ (lilv_port_has_property (plugin, p, enumeration), isSwitch && ! spec.toggled);
-        EXPECT_EQ (lilv_port_has_property (plugin, p, toggled), spec.toggled);
+        EXPECT_EQ (lilv_port_has_property (plugin, p, enumeration), isSwitch && ! wanted.toggled);
+        EXPECT_EQ (lilv_port_has_property (plugin, p, toggled), wanted.toggled);
 
         std::map<float, std::string> points;
         LilvScalePoints* scalePoints = lilv_port_get_scale_points (plugin, p);
@@ -232,7 +232,7 @@ TEST (Lv2Description, GivesClassIdentityAndEveryPortAsHostsExpectThem)
         std::vector<std::string> labels;
         for (const auto& [value, label] : points)
             labels.push_back (label);
-        EXPECT_EQ (labels, spec.labels);
+        EXPECT_EQ (labels, wanted.labels);
         if (isSwitch)
             EXPECT_EQ (points.begin()->first, 0.0f);
     }
@@ -469,20 +469,20 @@ TEST (Lv2Host, NanAndOutOfRangeControlValuesActAsTheNearestValidOnes)
 
     for (uint32_t i = 0; i < qx5::lv2::kNumParameters; ++i)
     {
-        const auto& spec = kControls[i];
-        const bool isSwitch = ! spec.labels.empty();
+        const auto& wanted = kControls[i];
+        const bool isSwitch = ! wanted.labels.empty();
         // What the host sends, and what it must sound like: NaN keeps the value the port had
         // (here its default), everything else is clamped and snapped to the grid.
         const std::pair<float, float> values[] = {
-            { nan, spec.defaultValue }, { -1.0f, 0.0f }, { 2.0f, 1.0f }, { infinity, 1.0f }, { -infinity, 0.0f },
+            { nan, wanted.defaultValue }, { -1.0f, 0.0f }, { 2.0f, 1.0f }, { infinity, 1.0f }, { -infinity, 0.0f },
             { 0.567f, isSwitch ? 1.0f : 0.57f }, { 0.3f, isSwitch ? 0.0f : 0.3f },
         };
         for (const auto& [sent, meant] : values)
         {
-            SCOPED_TRACE (std::string (spec.symbol) + " = " + std::to_string (sent));
+            SCOPED_TRACE (std::string (wanted.symbol) + " = " + std::to_string (sent));
             Plugin odd (world, kUri, kRate, kBlock), valid (world, kUri, kRate, kBlock);
-            odd.control (spec.symbol) = sent;
-            valid.control (spec.symbol) = meant;
+            odd.control (wanted.symbol) = sent;
+            valid.control (wanted.symbol) = meant;
             const auto oddSound = runThrough (odd, input, kBlock);
             const auto validSound = runThrough (valid, input, kBlock);
 
