@@ -4,6 +4,7 @@
 // is the median of the per-pair ratios (above 1: QX-5 is the faster).
 
 #include "Lv2Host.h"
+#include "lv2/Lv2Ports.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +15,7 @@
 namespace
 {
     constexpr double kSampleRate = 48000.0;
-    constexpr int kBlockSize = 256;
+    constexpr int kBlockSizes[] = { 64, 512 }; // a low-latency setting and a common default
     constexpr double kSeconds = 20.0;
     constexpr int kPairs = 9;
     constexpr const char* kPeerUri = "http://calf.sourceforge.net/plugins/MultiChorus";
@@ -37,15 +38,15 @@ namespace
     }
 
     // Seconds of audio processed per second of wall-clock time.
-    double realTimeFactor (qx5::lv2host::Plugin& plugin, const Channels& signal)
+    double realTimeFactor (qx5::lv2host::Plugin& plugin, const Channels& signal, int blockSize)
     {
         const int length = (int) signal[0].size();
-        Channels output (2, std::vector<float> ((size_t) kBlockSize));
+        Channels output (2, std::vector<float> ((size_t) blockSize));
         const std::vector<float*> outs { output[0].data(), output[1].data() };
 
         const auto start = std::chrono::steady_clock::now();
-        for (int position = 0; position + kBlockSize <= length; position += kBlockSize)
-            plugin.run ({ signal[0].data() + position, signal[1].data() + position }, outs, kBlockSize);
+        for (int position = 0; position + blockSize <= length; position += blockSize)
+            plugin.run ({ signal[0].data() + position, signal[1].data() + position }, outs, blockSize);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
 
         return (length / kSampleRate) / elapsed.count();
@@ -57,23 +58,18 @@ namespace
         const size_t middle = values.size() / 2;
         return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
     }
-}
 
-int main()
-{
-    try
+    // One block length: both plug-ins instantiated for it, warmed up, then timed in alternation.
+    void comparePlugins (qx5::lv2host::World& world, const Channels& signal, int blockSize)
     {
-        qx5::lv2host::World world (std::string (QX5_LV2_FOLDER) + ":" + kSystemFolders);
-        qx5::lv2host::Plugin qx5 (world, QX5_LV2_URI, kSampleRate, kBlockSize);
-        qx5::lv2host::Plugin peer (world, kPeerUri, kSampleRate, kBlockSize);
+        qx5::lv2host::Plugin qx5 (world, qx5::lv2::kPluginUri, kSampleRate, blockSize);
+        qx5::lv2host::Plugin peer (world, kPeerUri, kSampleRate, blockSize);
 
-        const auto signal = makeSignal ((int) (kSeconds * kSampleRate));
-        const auto warmUp = makeSignal (kBlockSize * 64);
-        realTimeFactor (qx5, warmUp);
-        realTimeFactor (peer, warmUp);
+        const auto warmUp = makeSignal (blockSize * 64);
+        realTimeFactor (qx5, warmUp, blockSize);
+        realTimeFactor (peer, warmUp, blockSize);
 
-        std::printf ("QX-5 from %s\nCalf Multi Chorus from %s\n", qx5.bundleUri().c_str(), peer.bundleUri().c_str());
-        std::printf ("%g Hz, %d-sample blocks, %g s of stereo audio per run, %d alternating pairs\n", kSampleRate, kBlockSize, kSeconds, kPairs);
+        std::printf ("\n%g Hz, %d-sample blocks, %g s of stereo audio per run, %d alternating pairs\n", kSampleRate, blockSize, kSeconds, kPairs);
         std::printf ("%6s %14s %14s %10s\n", "pair", "QX-5 (x RT)", "Calf (x RT)", "ratio");
 
         std::vector<double> ours, theirs, ratios;
@@ -83,13 +79,13 @@ int main()
             double a = 0.0, b = 0.0;
             if (pair % 2 == 0)
             {
-                a = realTimeFactor (qx5, signal);
-                b = realTimeFactor (peer, signal);
+                a = realTimeFactor (qx5, signal, blockSize);
+                b = realTimeFactor (peer, signal, blockSize);
             }
             else
             {
-                b = realTimeFactor (peer, signal);
-                a = realTimeFactor (qx5, signal);
+                b = realTimeFactor (peer, signal, blockSize);
+                a = realTimeFactor (qx5, signal, blockSize);
             }
 
             ours.push_back (a);
@@ -98,8 +94,25 @@ int main()
             std::printf ("%6d %14.1f %14.1f %10.3f\n", pair + 1, a, b, a / b);
         }
 
-        std::printf ("median real-time factor: QX-5 %.1f, Calf Multi Chorus %.1f\n", median (ours), median (theirs));
-        std::printf ("median of per-pair ratios (QX-5 / Calf): %.3f\n", median (ratios));
+        std::printf ("%d-sample blocks: median real-time factor QX-5 %.1f, Calf Multi Chorus %.1f\n", blockSize, median (ours), median (theirs));
+        std::printf ("%d-sample blocks: median of per-pair ratios (QX-5 / Calf): %.3f\n", blockSize, median (ratios));
+    }
+}
+
+int main()
+{
+    try
+    {
+        qx5::lv2host::World world (std::string (QX5_LV2_FOLDER) + ":" + kSystemFolders);
+        {
+            qx5::lv2host::Plugin qx5 (world, qx5::lv2::kPluginUri, kSampleRate, kBlockSizes[0]);
+            qx5::lv2host::Plugin peer (world, kPeerUri, kSampleRate, kBlockSizes[0]);
+            std::printf ("QX-5 from %s\nCalf Multi Chorus from %s\n", qx5.bundleUri().c_str(), peer.bundleUri().c_str());
+        }
+
+        const auto signal = makeSignal ((int) (kSeconds * kSampleRate));
+        for (const int blockSize : kBlockSizes)
+            comparePlugins (world, signal, blockSize);
         return 0;
     }
     catch (const std::exception& error)

@@ -11,8 +11,9 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libcurl4-gnutls-dev libgtk-3-dev
   libwebkit2gtk-4.0-dev libflac-dev libvorbis-dev libjpeg-dev libpng-dev
-  # LV2: the standard's headers, the reference host library and its tools, and a peer plug-in to compare
-  lv2-dev liblilv-dev lilv-utils calf-plugins
+  # LV2: the standard's headers and validator (lv2_validate runs sordi's sord_validate), the
+  # reference host library and its tools, and a peer plug-in to compare
+  lv2-dev sordi liblilv-dev lilv-utils calf-plugins
   # the lettering's stand-in faces, embedded in the plug-in by the build
   fonts-texgyre fonts-dosis
   # tests: the test framework, a virtual display with a window manager for editor tests, a clean

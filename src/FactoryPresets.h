@@ -3,7 +3,7 @@
 // The factory presets: one table of the eight values, in the units the host shows. The LV2
 // presets, the VST3 preset files and qx5-render's --preset are all made from it.
 
-#include "engine/EnsembleEngine.h"
+#include "engine/ParameterValues.h"
 
 #include <array>
 

@@ -117,6 +117,11 @@ void VelmorEnsembleProcessor::setParameterValues (const qx5::ParameterValues& p)
 
 void VelmorEnsembleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processBlockWith (buffer, readParameters());
+}
+
+float VelmorEnsembleProcessor::processBlockWith (juce::AudioBuffer<float>& buffer, const qx5::ParameterValues& parameterValues) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     // A host that sends audio before preparing, or with fewer than the two output channels the
@@ -124,19 +129,20 @@ void VelmorEnsembleProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (! engine.isPrepared() || buffer.getNumChannels() < 2)
     {
         buffer.clear();
-        return;
+        return 0.0f;
     }
 
     const int numInputs = juce::jmin (getTotalNumInputChannels(), 2);
     for (int channel = 0; channel < numInputs; ++channel)
         silenceNonFinite (buffer.getWritePointer (channel), buffer.getNumSamples());
 
-    const auto settings = qx5::BlockSettings::fromParameters (readParameters());
+    const auto settings = qx5::BlockSettings::fromParameters (parameterValues);
     const float peak = engine.process (buffer, numInputs, settings);
 
     // A load and a store rather than one read-modify-write: should the editor's exchange fall in
     // between, it simply sees the same peak twice.
     peakLevel.store (juce::jmax (peak, peakLevel.load()));
+    return peak;
 }
 
 void VelmorEnsembleProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -48,6 +48,12 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
 
+    // One block with the given parameter values in place of the parameters' own: what processBlock
+    // runs once it has read them, and what a wrapper whose host delivers values itself (the LV2
+    // control ports) calls directly. The values must already lie on the parameters' grids.
+    // Publishes the block's peak to peakLevel and returns it.
+    float processBlockWith (juce::AudioBuffer<float>&, const qx5::ParameterValues&) noexcept;
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 

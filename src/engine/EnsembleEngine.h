@@ -3,6 +3,7 @@
 #include "engine/DelayVoice.h"
 #include "engine/Filters.h"
 #include "engine/HalfBandOversampler.h"
+#include "engine/ParameterValues.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -12,13 +13,6 @@
 
 namespace qx5
 {
-
-// The eight parameter values as the engine reads them once per block, in their own units.
-struct ParameterValues
-{
-    float level = 0.5f, intensity = 0.6f, depth = 0.5f, rate = 0.5f;
-    float mode = 0.0f, input = 0.0f, output = 0.0f, on = 1.0f;
-};
 
 // The engine's per-block quantities, derived from the parameter values.
 struct BlockSettings

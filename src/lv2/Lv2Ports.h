@@ -27,9 +27,16 @@ enum Port : std::uint32_t
     kFirstParameterPort = 4, // level, intensity, depth, rate, mode, input, output, on
     kEnabled = kFirstParameterPort + 8, // lv2:enabled, the host's bypass: 0 bypasses
     kLatency = kEnabled + 1,            // output, lv2:reportsLatency
-    kPeak = kLatency + 1,               // output, the block peak that lights the peak light
+    kPeak = kLatency + 1,               // output, the level that lights the peak light (below)
     kNumPorts = kPeak + 1
 };
+
+// The peak port carries the soft clip's largest magnitude (0 to 11, the clip ceiling) the way the
+// processor publishes it to its own editor, held for a thirtieth of a second: each run reports the
+// largest block peak since the last one it reported was set, or, once that is a thirtieth of a
+// second old, its own. A UI reading the port at 30 Hz therefore sees every peak; it lights the peak
+// light when the value is above 7, as the editor does. While the host bypasses the plug-in the
+// peak is 0.
 
 inline constexpr std::uint32_t kNumParameters = 8;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// A small LV2 host on lilv, for the tests and the benchmark: it offers what plug-ins built with
-// the framework's LV2 client require (URID map, options with the block lengths and sample rate,
-// bounded block length), instantiates a plug-in by URI, runs audio through it, sets parameters
-// with patch:Set messages, reads the patch:Set messages it sends back, and saves and restores its
-// state through lilv.
+// A small LV2 host on lilv, for the tests and the benchmark: it instantiates a plug-in by URI,
+// offering either nothing at all or what hosts usually offer (URID map, options with the block
+// lengths and sample rate, bounded block length), connects every control port to a value of its
+// own, runs audio through it, and saves and restores port values through lilv's state functions,
+// the way hosts keep sessions and load presets.
 
 #include <lilv/lilv.h>
 #include <lv2/options/options.h>
@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +42,17 @@ private:
     std::vector<const std::string*> uris; // index urid - 1
 };
 
+// A lilv node that frees itself.
+struct Node
+{
+    explicit Node (LilvNode* n) : node (n) {}
+    ~Node() { lilv_node_free (node); }
+    Node (const Node&) = delete;
+    Node& operator= (const Node&) = delete;
+    operator const LilvNode*() const { return node; }
+    LilvNode* node;
+};
+
 // The plug-ins found on one search path.
 class World
 {
@@ -57,17 +67,26 @@ public:
 
     LilvWorld* lilv() const { return world; }
     const LilvPlugin* findPlugin (const std::string& uri) const;
+    LilvNode* uri (const char* text) const { return lilv_new_uri (world, text); }
     UridMapper urids;
 
 private:
     LilvWorld* world = nullptr;
 };
 
+enum class Features
+{
+    none,  // an empty feature list, as the simplest hosts give
+    usual  // URID map and unmap, options (block lengths, sample rate), bounded block length
+};
+
 // One running instance of a plug-in.
 class Plugin
 {
 public:
-    Plugin (World& world, const std::string& uri, double sampleRate, int maxBlockLength);
+    // announcedBlockLength goes into the options (with Features::usual); blocks of any length may
+    // be run all the same.
+    Plugin (World& world, const std::string& uri, double sampleRate, int announcedBlockLength, Features = Features::usual);
     ~Plugin();
 
     Plugin (const Plugin&) = delete;
@@ -79,21 +98,19 @@ public:
     int numAudioInputs() const { return (int) audioInputs.size(); }
     int numAudioOutputs() const { return (int) audioOutputs.size(); }
 
-    // Sends patch:Set for the property (a parameter's URI) with the next run.
-    void setProperty (const std::string& propertyUri, float value);
+    // The value of the control port with this symbol, input or output; throws if there is none.
+    // Input values take effect with the next run.
+    float& control (const std::string& symbol);
 
-    // Runs one block of at most the maximum block length; one pointer per audio port.
+    // Runs one block; one pointer per audio port. The pointers may be the same memory for an
+    // input and an output (an in-place host).
     void run (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples);
 
-    // The latency the plug-in reported through its latency port after the last run, if it has one.
-    std::optional<float> latency() const;
-
-    // Every property value the plug-in has announced with patch:Set since it was created, by URI.
-    const std::map<std::string, float>& announcedProperties() const { return announced; }
-
-    // The plug-in's state as lilv serialises it (Turtle), and its restoration from such text.
+    // The input control values as lilv serialises a state (Turtle), and their restoration from
+    // such text, or from a state lilv found in the world (a preset).
     std::string saveState();
     void restoreState (const std::string& text);
+    void restoreState (const LilvState* state);
 
 private:
     struct ControlPort
@@ -103,18 +120,12 @@ private:
         float value = 0.0f;
     };
 
-    // The value of the input control port with this symbol; throws if there is none.
-    float& control (const std::string& symbol);
-
-    void writeInputSequence();
-    void readOutputSequence();
     static const void* portValue (const char* symbol, void* self, uint32_t* size, uint32_t* type);
     static void setPortValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type);
 
     World& world;
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
-    int maxBlockLength = 0;
 
     int32_t blockLength = 0;
     float rate = 0.0f;
@@ -124,12 +135,6 @@ private:
 
     std::vector<uint32_t> audioInputs, audioOutputs;
     std::vector<ControlPort> controls; // indexed by port
-    std::optional<uint32_t> latencyPort;
-    std::optional<uint32_t> atomInput, atomOutput;
-    std::vector<uint64_t> inputSequence, outputSequence; // 64-bit words keep atoms aligned
-
-    std::vector<std::pair<LV2_URID, float>> pendingSets;
-    std::map<std::string, float> announced;
 };
 
 } // namespace qx5::lv2host
