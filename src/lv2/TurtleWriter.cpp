@@ -29,11 +29,13 @@ namespace
         "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
     constexpr const char* kDescription = "Ensemble chorus and vibrato with a driven input, stereo or mono output.";
-    constexpr const char* kLicense = "Proprietary licence: all rights reserved.";
+    // The framework is compiled in under the GPL version 3, so QX-5 is distributed under it too.
+    constexpr const char* kLicenseUri = "https://spdx.org/licenses/GPL-3.0-only";
+    constexpr const char* kLicense = "GNU General Public License version 3";
 
     std::string uri (const std::string& text) { return "<" + text + ">"; }
     std::string pluginUri() { return uri (kPluginUri); }
-    std::string licenseUri() { return uri (std::string (kPluginUri) + "#license"); }
+    std::string licenseUri() { return uri (kLicenseUri); }
     std::string groupUri (const char* name) { return uri (std::string (kPluginUri) + "#" + name); }
     std::string presetUri (const FactoryPreset& preset) { return uri (std::string (kPluginUri) + "#preset-" + preset.slug); }
 

@@ -37,6 +37,9 @@ presets="./usr/share/vst3/presets/Velmor Tarvesini/QX-5"
 required=(
   "$bundle_vst3/Contents/$vst3_folder/QX-5.so"
   "$bundle_lv2/manifest.ttl"
+  "$bundle_lv2/QX-5.ttl"
+  "$bundle_lv2/presets.ttl"
+  "$bundle_lv2/QX-5.so"
   ./usr/bin/QX-5
   ./usr/bin/qx5-render
   ./usr/share/applications/qx5.desktop
@@ -48,12 +51,10 @@ required=(
   ./usr/share/doc/qx5/fonts/TeX-Gyre-Heros-GUST-FONT-LICENSE.txt
   ./usr/share/doc/qx5/fonts/Dosis-copyright-OFL-1.1.txt
 )
-# Allowed places (extended regular expressions on the whole path). The LV2 bundle's own files and
-# the fonts' licences beside the documentation may come and go with their features; once they are
-# settled they belong in the required list above as well.
+# Allowed places (extended regular expressions on the whole path).
 allowed=(
   "$bundle_vst3/Contents/$vst3_folder/QX-5\.so"
-  "$bundle_lv2/[^/]+\.(so|ttl)"
+  "$bundle_lv2/(QX-5(_ui)?\.so|(manifest|QX-5|presets)\.ttl)"
   "\./usr/bin/(QX-5|qx5-render)"
   "\./usr/share/applications/qx5\.desktop"
   "\./usr/share/icons/hicolor/[^/]+/apps/qx5\.(png|svg)"
