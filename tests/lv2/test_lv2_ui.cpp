@@ -73,7 +73,7 @@ namespace
     class Host
     {
     public:
-        Host()
+        explicit Host (bool offerTouch = true)
         {
             // As a host starts: suil first, which readies Xlib for threads before any other call.
             static const bool suilReady = [] { suil_init (nullptr, nullptr, SUIL_ARG_NONE); return true; }();
@@ -85,7 +85,8 @@ namespace
 
             root = DefaultRootWindow (display);
             suil = suil_host_new (&Host::write, nullptr, nullptr, nullptr);
-            suil_host_set_touch_func (suil, &Host::touch);
+            if (offerTouch)
+                suil_host_set_touch_func (suil, &Host::touch);
         }
 
         ~Host()
@@ -423,7 +424,10 @@ TEST_F (Lv2Ui, PeakPortLightsThePeakLightAboveTheBend)
     }
     EXPECT_LT (ui.pixel (214, 201).brightness(), 0.5f) << ui.pixel (214, 201);
 
+    // Several values may arrive between two ticks of the light: a peak followed by a quieter
+    // block still lights it.
     ui.send (kPeak, 8.0f);
+    ui.send (kPeak, 1.0f);
     EXPECT_TRUE (ui.idleUntil ([&] { return ui.pixel (214, 201).near (peakLit, 8); })) << ui.pixel (214, 201);
 
     // Without further peaks it fades.
@@ -470,10 +474,6 @@ TEST_F (Lv2Ui, DraggingAKnobWritesItsPortBetweenTouches)
 
 TEST_F (Lv2Ui, ClickingASwitchWritesItsFlippedValue)
 {
-    OpenUi ui (host);
-    ASSERT_TRUE (ui.isOpen());
-    ASSERT_TRUE (ui.idleUntil ([&] { return ui.shown(); }));
-
     struct Switch { const char* name; std::uint32_t port; int x, y; float flipped; };
     const Switch switches[] = {
         { "effect", portForParameter (7), 210, 272, 0.0f }, // on by default
@@ -482,17 +482,28 @@ TEST_F (Lv2Ui, ClickingASwitchWritesItsFlippedValue)
         { "output", portForParameter (6), 237, 55, 1.0f },
     };
 
-    for (const auto& s : switches)
+    Host hostWithoutTouch (false);
+    for (auto* h : { &host, &hostWithoutTouch })
     {
-        SCOPED_TRACE (s.name);
-        host.forget();
-        ui.pointerTo (s.x, s.y);
-        ui.button (true);
-        ui.button (false);
+        const bool touchOffered = h == &host;
+        SCOPED_TRACE (touchOffered ? "host offers ui:touch" : "host without ui:touch");
+        OpenUi ui (*h);
+        ASSERT_TRUE (ui.isOpen());
+        ASSERT_TRUE (ui.idleUntil ([&] { return ui.shown(); }));
 
-        EXPECT_EQ (host.writesTo (s.port), std::vector<float> { s.flipped });
-        EXPECT_EQ (host.writes.size(), 1u);
-        EXPECT_EQ (host.touches, (std::vector<Touch> { { s.port, true }, { s.port, false } }));
+        for (const auto& s : switches)
+        {
+            SCOPED_TRACE (s.name);
+            h->forget();
+            ui.pointerTo (s.x, s.y);
+            ui.button (true);
+            ui.button (false);
+
+            EXPECT_EQ (h->writesTo (s.port), std::vector<float> { s.flipped });
+            EXPECT_EQ (h->writes.size(), 1u);
+            const auto touches = touchOffered ? std::vector<Touch> { { s.port, true }, { s.port, false } } : std::vector<Touch> {};
+            EXPECT_EQ (h->touches, touches);
+        }
     }
 }
 
