@@ -14,8 +14,8 @@ packages=(
   # LV2: the standard's headers, the reference host library and its tools, and a peer plug-in to compare
   lv2-dev liblilv-dev lilv-utils calf-plugins
   # tests: the test framework, a virtual display with a window manager for editor tests, a clean
-  # sans-serif font
-  libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig
+  # sans-serif font; for the LV2 UI tests, the UI loader hosts use and synthesised pointer input
+  libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig libsuil-dev libxtst-dev
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds QX-5 and a sanitizer build of its unit tests and state fuzzer, and
-# runs the whole suite through CTest on a virtual display with a window manager.
+# Sets the machine up, builds QX-5 and a sanitizer build of its unit tests, LV2 UI tests and state
+# fuzzer, and runs the whole suite through CTest on a virtual display with a window manager.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -9,7 +9,7 @@ jobs="$(nproc)"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQX5_SANITIZE=ON >/dev/null
-cmake --build "$root/build-sanitize" --parallel "$jobs" --target qx5_tests qx5_fuzz_state
+cmake --build "$root/build-sanitize" --parallel "$jobs" --target qx5_tests qx5_lv2_ui_tests qx5_fuzz_state
 
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQX5_SANITIZER_BUILD="$root/build-sanitize" >/dev/null
