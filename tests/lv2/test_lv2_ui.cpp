@@ -23,7 +23,6 @@
 #include <memory>
 #include <ostream>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 namespace
@@ -61,6 +60,7 @@ namespace
 
     const Rgb cream { 0xf2, 0xf0, 0xe8 };         // a knob's pointer
     const Rgb peakLit { 0xe8, 0x84, 0x51 };       // the peak light at full brightness
+    constexpr int peakLightX = 214, peakLightY = 201;
     const Rgb redLed { 0xff, 0x33, 0x22 };        // a lit red light
     const Rgb redLedDark { 0x43, 0x0d, 0x08 };    // an unlit red light
 
@@ -258,6 +258,18 @@ namespace
             return p.empty() ? Rgb { -1, -1, -1 } : p.front();
         }
 
+        // The peak light is lit from full brightness until its third tick of fading, and dark (at
+        // rest or unlit) well before its tenth.
+        bool peakLightLit() const { return pixel (peakLightX, peakLightY).brightness() > 0.7f; }
+        bool peakLightDark() const { return pixel (peakLightX, peakLightY).brightness() < 0.5f; }
+
+        // Whether the light comes on while the host keeps reporting a peak above the bend, as it
+        // does at its update rate while loud audio runs.
+        bool peakLightComesOn()
+        {
+            return idleUntil ([this] { send (kPeak, 8.0f); return peakLightLit(); });
+        }
+
         // Real pointer input at a point of the UI: the server delivers it to whatever window is
         // there, as it would for a user's mouse.
         void pointerTo (int x, int y)
@@ -378,13 +390,14 @@ TEST_F (Lv2Ui, PortValuesMoveTheControlsAndAreNotSentBack)
     for (const auto& k : knobs)
     {
         SCOPED_TRACE (k.name);
-        for (const auto& [value, at, away] : { std::tuple { 0.0f, lowerLeft, lowerRight }, std::tuple { 1.0f, lowerRight, lowerLeft },
-                                               std::tuple { -5.0f, lowerLeft, lowerRight }, std::tuple { 7.0f, lowerRight, lowerLeft } })
+        struct Case { float value, at, away; };
+        for (const auto& c : { Case { 0.0f, lowerLeft, lowerRight }, Case { 1.0f, lowerRight, lowerLeft },
+                               Case { -5.0f, lowerLeft, lowerRight }, Case { 7.0f, lowerRight, lowerLeft } })
         {
-            SCOPED_TRACE (value); // out-of-range values land on the nearest end
-            ui.send (k.port, value);
-            EXPECT_TRUE (ui.idleUntil ([&] { return pointerAlong (ui, k.left, k.top, k.size, at) == Pointer::there
-                                                    && pointerAlong (ui, k.left, k.top, k.size, away) == Pointer::absent; }));
+            SCOPED_TRACE (c.value); // out-of-range values land on the nearest end
+            ui.send (k.port, c.value);
+            EXPECT_TRUE (ui.idleUntil ([&] { return pointerAlong (ui, k.left, k.top, k.size, c.at) == Pointer::there
+                                                    && pointerAlong (ui, k.left, k.top, k.size, c.away) == Pointer::absent; }));
         }
     }
 
@@ -422,17 +435,21 @@ TEST_F (Lv2Ui, PeakPortLightsThePeakLightAboveTheBend)
         ui.send (kPeak, 7.0f);
         ui.idleFor (std::chrono::milliseconds (35));
     }
-    EXPECT_LT (ui.pixel (214, 201).brightness(), 0.5f) << ui.pixel (214, 201);
+    EXPECT_TRUE (ui.peakLightDark()) << ui.pixel (peakLightX, peakLightY);
 
     // Several values may arrive between two ticks of the light: a peak followed by a quieter
     // block still lights it.
     ui.send (kPeak, 8.0f);
     ui.send (kPeak, 1.0f);
-    EXPECT_TRUE (ui.idleUntil ([&] { return ui.pixel (214, 201).near (peakLit, 8); })) << ui.pixel (214, 201);
+    EXPECT_TRUE (ui.idleUntil ([&] { return ui.peakLightLit(); })) << ui.pixel (peakLightX, peakLightY);
 
     // Without further peaks it fades.
     ui.send (kPeak, 0.0f);
-    EXPECT_TRUE (ui.idleUntil ([&] { return ui.pixel (214, 201).brightness() < 0.5f; })) << ui.pixel (214, 201);
+    EXPECT_TRUE (ui.idleUntil ([&] { return ui.peakLightDark(); })) << ui.pixel (peakLightX, peakLightY);
+
+    // Peaks that go on keep it fully lit.
+    EXPECT_TRUE (ui.peakLightComesOn());
+    EXPECT_TRUE (ui.pixel (peakLightX, peakLightY).near (peakLit, 8)) << ui.pixel (peakLightX, peakLightY);
     EXPECT_TRUE (host.writes.empty());
 }
 
@@ -519,15 +536,12 @@ TEST_F (Lv2Ui, OpensAndClosesManyTimesAlsoSideBySide)
         ASSERT_TRUE (first->isOpen());
         ASSERT_TRUE (second.isOpen());
 
-        first->send (kPeak, 8.0f);
-        second.send (knobs[2].port, 1.0f);
-        EXPECT_TRUE (first->idleUntil ([&] { return first->pixel (214, 201).near (peakLit, 8); }));
+        EXPECT_TRUE (first->peakLightComesOn());
 
         first->close();
-        second.send (kPeak, 8.0f);
         second.send (knobs[2].port, 0.0f);
-        EXPECT_TRUE (second.idleUntil ([&] { return second.pixel (214, 201).near (peakLit, 8)
-                                                    && pointerAlong (second, knobs[2].left, knobs[2].top, knobs[2].size, lowerLeft) == Pointer::there; }));
+        EXPECT_TRUE (second.idleUntil ([&] { return pointerAlong (second, knobs[2].left, knobs[2].top, knobs[2].size, lowerLeft) == Pointer::there; }));
+        EXPECT_TRUE (second.peakLightComesOn());
         EXPECT_EQ (first->windowsInParent(), 0u);
         first = nullptr;
 
