@@ -487,6 +487,17 @@ TEST_F (Lv2Ui, DraggingAKnobWritesItsPortBetweenTouches)
         EXPECT_EQ (host.touches, (std::vector<Touch> { { k.port, true }, { k.port, false } }));
         ui.pointerTo (5, 5);
     }
+
+    // Closed while a knob is held, the UI lets go of it, so that the host automates it again.
+    host.forget();
+    const auto& k = knobs[0];
+    ui.pointerTo (k.left + k.size / 2, k.top + k.size / 2);
+    ui.button (true);
+    ui.pointerTo (k.left + k.size / 2, k.top + k.size / 2 - 10);
+    ui.close();
+    XTestFakeButtonEvent (host.display, 1, False, CurrentTime);
+    XSync (host.display, False);
+    EXPECT_EQ (host.touches, (std::vector<Touch> { { k.port, true }, { k.port, false } }));
 }
 
 TEST_F (Lv2Ui, ClickingASwitchWritesItsFlippedValue)
