@@ -17,8 +17,8 @@ packages=(
   # the lettering's stand-in faces, embedded in the plug-in by the build
   fonts-texgyre fonts-dosis
   # tests: the test framework, a virtual display with a window manager for editor tests, a clean
-  # sans-serif font
-  libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig
+  # sans-serif font; for the LV2 UI tests, the UI loader hosts use and synthesised pointer input
+  libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig libsuil-dev libxtst-dev
   # Debian packages (scripts/package.sh): the package tools and the package checker
   dpkg-dev fakeroot lintian
   # the arm64 build: the cross toolchain, user-mode emulation for its programs, and the arm64
@@ -28,7 +28,7 @@ packages=(
   libasound2-dev:arm64 libfreetype-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libxinerama-dev:arm64
   libxrandr-dev:arm64 libxcursor-dev:arm64 libxcomposite-dev:arm64 libgl-dev:arm64 libflac-dev:arm64
   libvorbis-dev:arm64 libjpeg-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
-  lv2-dev:arm64 liblilv-dev:arm64 libgtest-dev:arm64 pkg-config:arm64
+  lv2-dev:arm64 liblilv-dev:arm64 libsuil-dev:arm64 libxtst-dev:arm64 libgtest-dev:arm64 pkg-config:arm64
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds QX-5, a sanitizer build of its unit tests and state fuzzer, the arm64
-# cross build and both Debian packages, and runs the whole suite through CTest on a virtual display
-# with a window manager (the arm64 programs under user-mode emulation).
+# Sets the machine up, builds QX-5, a sanitizer build of its unit tests, LV2 UI tests and state
+# fuzzer, the arm64 cross build and both Debian packages, and runs the whole suite through CTest
+# on a virtual display with a window manager (the arm64 programs under user-mode emulation).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -10,7 +10,7 @@ jobs="$(nproc)"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBUILD_TESTING=ON -DQX5_SANITIZE=ON >/dev/null
-cmake --build "$root/build-sanitize" --parallel "$jobs" --target qx5_tests qx5_fuzz_state
+cmake --build "$root/build-sanitize" --parallel "$jobs" --target qx5_tests qx5_lv2_ui_tests qx5_fuzz_state
 
 # Both packages into dist/; the arm64 one from the cross build in build-arm64, where the arm64 unit
 # tests are built too (at the lowest priority, like the rest of that build).

@@ -40,6 +40,7 @@ required=(
   "$bundle_lv2/QX-5.ttl"
   "$bundle_lv2/presets.ttl"
   "$bundle_lv2/QX-5.so"
+  "$bundle_lv2/QX-5_ui.so"
   ./usr/bin/QX-5
   ./usr/bin/qx5-render
   ./usr/share/applications/qx5.desktop
