@@ -4,7 +4,6 @@
 #include "StateReader.h"
 
 #include <cmath>
-#include <utility>
 
 namespace
 {
@@ -100,18 +99,13 @@ qx5::ParameterValues VelmorEnsembleProcessor::readParameters() const noexcept
     return p;
 }
 
-void VelmorEnsembleProcessor::setParameterValues (const qx5::ParameterValues& p)
+void VelmorEnsembleProcessor::setParameterValues (const qx5::ParameterValues& newValues)
 {
-    using namespace qx5;
-    const std::pair<const char*, float> settings[] = {
-        { ParamIDs::level, p.level }, { ParamIDs::intensity, p.intensity }, { ParamIDs::depth, p.depth },
-        { ParamIDs::rate, p.rate },   { ParamIDs::mode, p.mode },           { ParamIDs::input, p.input },
-        { ParamIDs::output, p.output }, { ParamIDs::on, p.on },
-    };
-    for (const auto& [id, value] : settings)
+    const auto& all = getParameters();
+    for (size_t i = 0; i < qx5::kParameterFields.size(); ++i)
     {
-        auto* parameter = parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        auto* parameter = static_cast<juce::RangedAudioParameter*> (all[(int) i]);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (newValues.*qx5::kParameterFields[i]));
     }
 }
 

@@ -19,6 +19,12 @@
 #include <memory>
 #include <mutex>
 
+namespace juce
+{
+// The framework's Linux event loop: dispatches whatever is ready and returns false when nothing was.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace qx5::lv2
 {
 namespace
@@ -30,8 +36,7 @@ namespace
 
     // The framework's global state (its message manager and the timer thread the parameter state
     // registers with) is counted per instance by an initialiser that is not thread-safe, and hosts
-    // may create and free instances on any thread. Nothing dispatches messages: the processor
-    // needs none of them here, and the few it posts wait in the queue until the last instance goes.
+    // may create and free instances on any thread.
     std::mutex& lifetimeLock()
     {
         static std::mutex lock;
@@ -72,6 +77,49 @@ namespace
         return maximum > 0 ? maximum : std::max (nominal, 0);
     }
 
+    // One per process while any instance lives: it delivers the messages the framework posts. The
+    // parameter state's timer posts one every few hundred milliseconds, and undelivered they would
+    // pile up for as long as the plug-in stays loaded. Processors are made and deleted through it
+    // (see Instance), so that no timer callback can run on an object being deleted.
+    class MessageThread : public juce::Thread
+    {
+    public:
+        MessageThread() : juce::Thread ("QX-5 LV2 messages")
+        {
+            startThread();
+            running.wait (-1);
+        }
+
+        ~MessageThread() override
+        {
+            signalThreadShouldExit();
+            notify();
+            stopThread (-1);
+        }
+
+        void run() override
+        {
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+            running.signal();
+            while (! threadShouldExit())
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    wait (kIdleMilliseconds);
+        }
+
+    private:
+        static constexpr int kIdleMilliseconds = 20;
+        juce::WaitableEvent running;
+    };
+
+    // Runs the function on the message thread and waits for it: the processor's timer is called
+    // there, so that is where processors are made and deleted.
+    template <typename Function>
+    auto onMessageThread (Function function) -> decltype (function())
+    {
+        return static_cast<decltype (function())> (juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+            [] (void* f) -> void* { return (*static_cast<Function*> (f))(); }, &function));
+    }
+
     class Instance
     {
     public:
@@ -89,6 +137,11 @@ namespace
                 const auto& parameter = *parameters[i];
                 values.*kParameterFields[i] = lastPortValues[i] = parameter.convertFrom0to1 (parameter.getDefaultValue());
             }
+        }
+
+        ~Instance()
+        {
+            onMessageThread ([this] { processor.reset(); return (void*) nullptr; });
         }
 
         void connect (std::uint32_t port, void* data) noexcept
@@ -182,7 +235,8 @@ namespace
         }
 
         const juce::ScopedJuceInitialiser_GUI juceLifetime;
-        const std::unique_ptr<VelmorEnsembleProcessor> processor = std::make_unique<VelmorEnsembleProcessor>();
+        const juce::SharedResourcePointer<MessageThread> messageThread;
+        std::unique_ptr<VelmorEnsembleProcessor> processor { onMessageThread ([] { return new VelmorEnsembleProcessor(); }) };
         const double sampleRate;
         const int maxBlockLength;
         const int peakHoldSamples;
