@@ -2,7 +2,7 @@
 // parameters and the factory presets. Run by the build; a cross build runs a copy built for the
 // build machine (or this one under emulation), since the files do not depend on the target.
 //
-//     qx5-lv2-ttl [--with-ui] <bundle folder>
+//     qx5-lv2-ttl <bundle folder>
 
 #include "lv2/TurtleWriter.h"
 
@@ -31,24 +31,13 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    qx5::lv2::ProductInfo product { QX5_VENDOR, QX5_VERSION_MINOR, QX5_VERSION_MICRO, false };
-    std::string folder;
-    bool understood = true;
-    for (int i = 1; i < argc; ++i)
+    const qx5::lv2::ProductInfo product { QX5_VENDOR, QX5_VERSION_MINOR, QX5_VERSION_MICRO };
+    if (argc != 2 || argv[1][0] == '-')
     {
-        const std::string argument = argv[i];
-        if (argument == "--with-ui")
-            product.withUi = true;
-        else if (folder.empty() && argument.rfind ("-", 0) != 0)
-            folder = argument;
-        else
-            understood = false;
-    }
-    if (! understood || folder.empty())
-    {
-        std::cerr << "usage: qx5-lv2-ttl [--with-ui] <bundle folder>\n";
+        std::cerr << "usage: qx5-lv2-ttl <bundle folder>\n";
         return 2;
     }
+    const std::string folder = argv[1];
 
     try
     {
@@ -56,7 +45,7 @@ int main (int argc, char* argv[])
         VelmorEnsembleProcessor processor;
         processor.prepareToPlay (kPrepareRate, kPrepareBlock);
 
-        writeFile (folder, qx5::lv2::kManifestFile, qx5::lv2::manifestTtl (product));
+        writeFile (folder, qx5::lv2::kManifestFile, qx5::lv2::manifestTtl());
         writeFile (folder, qx5::lv2::kPluginFile, qx5::lv2::pluginTtl (processor, product));
         writeFile (folder, qx5::lv2::kPresetsFile, qx5::lv2::presetsTtl (processor));
         return 0;

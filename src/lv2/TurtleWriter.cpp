@@ -159,7 +159,7 @@ namespace
     }
 }
 
-std::string manifestTtl (const ProductInfo& product)
+std::string manifestTtl()
 {
     std::ostringstream out;
     out << kPrefixes;
@@ -167,8 +167,7 @@ std::string manifestTtl (const ProductInfo& product)
         << "\tlv2:binary <" << kDspBinary << "> ;\n"
         << "\trdfs:seeAlso <" << kPluginFile << "> .\n";
 
-    if (product.withUi)
-        out << "\n" << uri (kUiUri) << "\n\ta ui:X11UI ;\n"
+    out << "\n" << uri (kUiUri) << "\n\ta ui:X11UI ;\n"
             << "\tlv2:binary <" << kUiBinary << "> ;\n"
             << "\trdfs:seeAlso <" << kPluginFile << "> .\n";
 
@@ -203,8 +202,7 @@ std::string pluginTtl (juce::AudioProcessor& processor, const ProductInfo& produ
         << "\topts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
         << "\tpg:mainInput " << groupUri ("input") << " ;\n"
         << "\tpg:mainOutput " << groupUri ("output") << " ;\n";
-    if (product.withUi)
-        out << "\tui:ui " << uri (kUiUri) << " ;\n";
+    out << "\tui:ui " << uri (kUiUri) << " ;\n";
 
     out << "\tlv2:port\n";
     writeAudioPort (out, kInLeft, true, 0);
@@ -215,8 +213,7 @@ std::string pluginTtl (juce::AudioProcessor& processor, const ProductInfo& produ
         writeParameterPort (out, parameterAt (processor, i), portForParameter (i));
     writeHostPorts (out, processor.getLatencySamples());
 
-    if (product.withUi)
-        writeUiDescription (out, processor);
+    writeUiDescription (out, processor);
     return out.str();
 }
 

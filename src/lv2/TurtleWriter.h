@@ -15,13 +15,12 @@ struct ProductInfo
 {
     std::string vendor;
     int minorVersion = 0, microVersion = 0; // the product version's second and third numbers
-    bool withUi = false;                     // the bundle holds the UI binary
 };
 
 // The bundle's three files: the manifest listing the plug-in, its UI and the presets; the
 // plug-in's and UI's description; the presets with their port values. The processor supplies the
 // parameters (host order: the control ports' order) and, once prepared, its latency.
-std::string manifestTtl (const ProductInfo&);
+std::string manifestTtl();
 std::string pluginTtl (juce::AudioProcessor& processor, const ProductInfo&);
 std::string presetsTtl (juce::AudioProcessor& processor);
 

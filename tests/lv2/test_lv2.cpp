@@ -264,17 +264,16 @@ TEST (Lv2Description, GivesClassIdentityAndEveryPortAsHostsExpectThem)
     EXPECT_STREQ (lilv_node_as_string (lilv_port_get_symbol (plugin, peak)), "peak");
     EXPECT_TRUE (lilv_port_is_a (plugin, peak, control) && lilv_port_is_a (plugin, peak, output));
 
-    // The UI is described exactly when the bundle holds its binary.
-    const bool uiBuilt = fs::exists (fs::path (lv2Folder) / qx5::lv2::kBundleName / qx5::lv2::kUiBinary);
+    // The one UI, an X11 UI whose binary is in the bundle.
     LilvUIs* uis = lilv_plugin_get_uis (plugin);
-    ASSERT_EQ (lilv_uis_size (uis), uiBuilt ? 1u : 0u);
-    if (uiBuilt)
-    {
-        Node uiUri (world.uri (qx5::lv2::kUiUri)), x11 (world.uri ("http://lv2plug.in/ns/extensions/ui#X11UI"));
-        const auto* ui = lilv_uis_get_by_uri (uis, uiUri);
-        ASSERT_NE (ui, nullptr);
-        EXPECT_TRUE (lilv_ui_is_a (ui, x11));
-    }
+    ASSERT_EQ (lilv_uis_size (uis), 1u);
+    Node uiUri (world.uri (qx5::lv2::kUiUri)), x11 (world.uri ("http://lv2plug.in/ns/extensions/ui#X11UI"));
+    const auto* ui = lilv_uis_get_by_uri (uis, uiUri);
+    ASSERT_NE (ui, nullptr);
+    EXPECT_TRUE (lilv_ui_is_a (ui, x11));
+    char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+    EXPECT_TRUE (fs::exists (binary)) << binary;
+    lilv_free (binary);
     lilv_uis_free (uis);
 }
 
