@@ -22,7 +22,7 @@ struct FactoryPreset
 // the classic chorus; Stereo keeps the dry sound on the left and the swept one on the right.
 inline constexpr std::array<FactoryPreset, 6> kFactoryPresets { {
     { "subtle-chorus",      "Subtle Chorus",      { 0.45f, 0.25f, 0.50f, 0.50f, 0.0f, 0.0f, 1.0f, 1.0f } },
-    { "wide-stereo-chorus", "Wide Stereo Chorus", { 0.50f, 0.60f, 0.50f, 0.50f, 0.0f, 0.0f, 0.0f, 1.0f } },
+    { "wide-stereo-chorus", "Wide Stereo Chorus", { 0.50f, 0.70f, 0.50f, 0.50f, 0.0f, 0.0f, 0.0f, 1.0f } },
     { "lush-chorus",        "Lush Chorus",        { 0.50f, 0.90f, 0.50f, 0.50f, 0.0f, 0.0f, 1.0f, 1.0f } },
     { "gentle-vibrato",     "Gentle Vibrato",     { 0.50f, 0.60f, 0.25f, 0.20f, 1.0f, 0.0f, 0.0f, 1.0f } },
     { "fast-wobble",        "Fast Wobble",        { 0.55f, 0.60f, 0.90f, 0.85f, 1.0f, 0.0f, 0.0f, 1.0f } },
