@@ -9,7 +9,7 @@ bash "$root/scripts/build.sh" -DBUILD_TESTING=OFF "$@"
 cmake --install "$root/build" >/dev/null
 
 echo "Installed:"
-{ grep -oE '.*/QX-5\.(vst3|lv2)' "$root/build/install_manifest.txt"; grep -E '/bin/' "$root/build/install_manifest.txt"; } \
+{ grep -oE '.*/(QX-5\.(vst3|lv2)|presets/.*/QX-5)' "$root/build/install_manifest.txt"; grep -E '/bin/' "$root/build/install_manifest.txt"; } \
     | sort -u | sed 's/^/  /'
 
 "$root/build/tools/qx5-render" -o "$root/demo.wav"
