@@ -4,7 +4,6 @@
 
 # The standalone app in desktop menus, and the documents every Debian package carries. The icon is
 # the Intensity knob, cut once from the snapshot in docs/pedal@2x.png.
-set(QX5_DOC_DIR share/doc/qx5)
 install(FILES packaging/qx5.desktop DESTINATION share/applications)
 install(FILES packaging/qx5.png DESTINATION share/icons/hicolor/256x256/apps)
 install(FILES README.md packaging/copyright DESTINATION "${QX5_DOC_DIR}")
@@ -31,8 +30,8 @@ endforeach()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qx5)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "Velmor Tarvesini")
-set(CPACK_PACKAGE_CONTACT "Velmor Tarvesini <packages@velmor-audio.it>")
+set(CPACK_PACKAGE_VENDOR "${QX5_VENDOR}")
+set(CPACK_PACKAGE_CONTACT "${QX5_VENDOR} <packages@velmor-audio.it>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chorus and vibrato effect pedal (VST3, LV2, standalone)")
 set(CPACK_PACKAGE_DESCRIPTION
     "QX-5 is a chorus and vibrato effect with the face of a vintage effect pedal.\n"

@@ -15,7 +15,7 @@
 // of the framework to itself (only lv2ui_descriptor is exported), so the plug-in's own binary,
 // which may be loaded in the same process, never shares its state.
 
-#include "Lv2Ports.h"
+#include "lv2/Lv2Ports.h"
 #include "PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -49,18 +49,10 @@ TEST (Arm64Render, MatchesTheNativeRenderWithinFloatRounding)
         ASSERT_EQ (actual.length(), expected.length());
         ASSERT_EQ (actual.sampleRate, expected.sampleRate);
 
-        float largestDifference = 0.0f, peak = 0.0f;
-        for (size_t channel = 0; channel < 2; ++channel)
-        {
-            for (size_t i = 0; i < expected.length(); ++i)
-            {
-                largestDifference = std::max (largestDifference, std::abs (actual.channels[channel][i] - expected.channels[channel][i]));
-                peak = std::max (peak, std::abs (expected.channels[channel][i]));
-            }
-        }
-        EXPECT_GT (peak, 0.05f) << "the comparison needs sound to compare";
-        EXPECT_LE (largestDifference, kTolerance);
-        std::cout << "largest difference between the arm64 and the native render: " << largestDifference << "\n";
+        const float difference = largestDifference (actual, expected);
+        EXPECT_GT (peakOf (expected), 0.05f) << "the comparison needs sound to compare";
+        EXPECT_LE (difference, kTolerance);
+        std::cout << "largest difference between the arm64 and the native render: " << difference << "\n";
     }
     fs::remove_all (folder);
 }

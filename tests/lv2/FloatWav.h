@@ -1,8 +1,10 @@
 #pragma once
 
-// Reads and writes 32-bit floating-point WAV files, enough for tests that must not load the
-// framework next to a plug-in that carries its own copy of it.
+// Reads, writes and compares 32-bit floating-point WAV files, enough for tests that must not load
+// the framework next to a plug-in that carries its own copy of it.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -17,6 +19,26 @@ struct FloatAudio
 
     size_t length() const { return channels.empty() ? 0 : channels.front().size(); }
 };
+
+// The largest difference between two stereo signals over the reference's length, the other taken
+// from the given offset on (a plug-in's latency, for one that a host did not compensate).
+inline float largestDifference (const FloatAudio& audio, const FloatAudio& reference, size_t offset = 0)
+{
+    float largest = 0.0f;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < reference.length(); ++i)
+            largest = std::max (largest, std::abs (audio.channels[c][i + offset] - reference.channels[c][i]));
+    return largest;
+}
+
+inline float peakOf (const FloatAudio& audio)
+{
+    float peak = 0.0f;
+    for (const auto& channel : audio.channels)
+        for (const float x : channel)
+            peak = std::max (peak, std::abs (x));
+    return peak;
+}
 
 namespace floatwav
 {

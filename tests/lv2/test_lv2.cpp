@@ -116,26 +116,6 @@ namespace
         return output;
     }
 
-    // The largest difference between the hosted output, taken from the latency on, and a reference
-    // that the renderer already lined up with its input.
-    float largestDifference (const FloatAudio& hosted, const FloatAudio& expected, size_t offset)
-    {
-        float largest = 0.0f;
-        for (size_t c = 0; c < 2; ++c)
-            for (size_t i = 0; i < expected.length(); ++i)
-                largest = std::max (largest, std::abs (hosted.channels[c][i + offset] - expected.channels[c][i]));
-        return largest;
-    }
-
-    float peakOf (const FloatAudio& audio)
-    {
-        float peak = 0.0f;
-        for (const auto& channel : audio.channels)
-            for (const float x : channel)
-                peak = std::max (peak, std::abs (x));
-        return peak;
-    }
-
     bool allFinite (const FloatAudio& audio)
     {
         for (const auto& channel : audio.channels)

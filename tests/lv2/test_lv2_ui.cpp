@@ -3,7 +3,7 @@
 // (XTest). Everything is observed from outside: the window's size and pixels, and what the UI
 // sends to the host's write and touch functions. This binary does not link the framework.
 
-#include "Lv2Ports.h"
+#include "lv2/Lv2Ports.h"
 
 // The test framework before Xlib, whose macros (None, Bool, Status) would clash with its names.
 #include <gtest/gtest.h>
