@@ -14,9 +14,10 @@ include(CheckPIESupported)
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
-# -ffile-prefix-map also rewrites the paths in the debug information and in __FILE__; build
-# folders inside the checkout are covered by it too.
-add_compile_options(-g "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
+# The paths in the debug information and in __FILE__ name the checkout as "." and every build
+# folder as "build" (the later map wins where both apply), so that builds in any folder, the
+# everyday one and the package's among them, compile the same objects and share the cache.
+add_compile_options(-g "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
 
 if(QX5_HARDENING AND NOT QX5_SANITIZE)
     set(QX5_HARDENING_COMPILE_FLAGS

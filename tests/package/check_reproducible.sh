@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks that the packages are reproducible: a second clone of the project, in another folder and
 # later, builds byte-identical packages for ARCHITECTURE with scripts/package.sh. The second build
-# compiles everything afresh, as a compiler cache that maps paths would hand back the first
-# folder's objects and hide a leak. On a difference it names the files that differ and keeps the
-# second clone for a closer look (diffoscope compares two packages in depth).
+# goes through the compiler cache like every build (which shortens the paths the compiler sees),
+# but compiles every object afresh: objects handed back from the cache, compiled in the first
+# folder, would hide a leak of that folder's path. On a difference it names the files that differ
+# and keeps the second clone for a closer look (diffoscope compares two packages in depth).
 #   check_reproducible.sh SOURCE DIST ARCHITECTURE SCRATCH
 set -euo pipefail
 source_dir="$1" dist="$2" arch="$3" scratch="$4"
@@ -15,7 +16,7 @@ clone="$scratch/second clone"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 git clone --quiet --no-hardlinks "$source_dir" "$clone"
-CCACHE_DISABLE=1 bash "$clone/scripts/package.sh" "$arch" >"$scratch/build.log" 2>&1 ||
+CCACHE_RECACHE=1 bash "$clone/scripts/package.sh" "$arch" >"$scratch/build.log" 2>&1 ||
   { tail -n 40 "$scratch/build.log"; echo "FAIL: the second build failed (log: $scratch/build.log)"; exit 1; }
 
 failures=0
