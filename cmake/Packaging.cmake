@@ -20,12 +20,11 @@ install(FILES "${QX5_CHANGELOG_GZ}" DESTINATION "${QX5_DOC_DIR}")
 
 # The software centres' description of the standalone app, with its release history; the plug-ins
 # have no component type of their own (an add-on must name the one application it extends).
-set(QX5_METAINFO packaging/it.velmor_audio.qx5.metainfo.xml)
-install(FILES "${QX5_METAINFO}" DESTINATION share/metainfo)
+install(FILES packaging/it.velmor_audio.qx5.metainfo.xml DESTINATION share/metainfo)
 
 # The programs' manual pages, written by help2man from their own --help and --version, so that page
 # and program cannot drift apart. help2man dates a page from SOURCE_DATE_EPOCH when it is set (the
-# package build sets it), in the month of that moment in UTC.
+# scripts set it to the newest release's date), in the month of that moment in UTC.
 find_program(QX5_HELP2MAN help2man REQUIRED)
 set(QX5_MAN_FOLDER "${CMAKE_CURRENT_BINARY_DIR}/man")
 set(QX5_MANUAL_PAGES)

@@ -10,8 +10,10 @@
 #     (-z ibt) would claim IBT safety for their code, which has no landing pads. Our own code is
 #     compiled with -fcf-protection (checked below) and is marked the day the start files are.
 #   - on arm64 it reads x86 instructions and notes, so stack-clash protection there is judged from
-#     the compiler's record below, and control-flow protection is ARM's branch protection, read
-#     from the binary's own notes.
+#     the compiler's record below, and control-flow protection is ARM's branch protection: the
+#     return-address signing it compiles in (PAC) works in any binary and is counted in the code;
+#     its landing pads (BTI) are enforced only in binaries marked for them, and Debian 12's start
+#     files keep that marking off for the same reason as on x86-64.
 # - The compiler records its options in the debug information of every unit it compiled: every C
 #   and C++ unit in every binary must have been compiled with the hardening options.
 # - The -dbgsym package holds /usr/lib/debug/.build-id/<xx>/<rest>.debug for each binary's build
@@ -49,7 +51,9 @@ while IFS= read -r -d '' file; do
   if [ "$arch" = amd64 ]; then
     grep -q "Stack clash protection: yes" <<<"$report" || fail "$name has no stack-clash protection"
   else
-    [[ "$notes" == *"AArch64 feature: BTI, PAC"* ]] || fail "$name has no branch protection (BTI and PAC)"
+    signed_returns="$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$file" | grep -c $'\tpaciasp' || true)"
+    [ "$signed_returns" -gt 0 ] || fail "$name signs no return address (no branch protection)"
+    echo " Signed return addresses: $signed_returns functions"
   fi
 
   # Its debug symbols, found by its build ID.
