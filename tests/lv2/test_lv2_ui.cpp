@@ -146,8 +146,10 @@ namespace
             parent = XCreateSimpleWindow (d, host.root, 0, 0, kWidth + 40, kHeight + 40, 0, 0, 0);
             XSelectInput (d, parent, StructureNotifyMask);
             XMapRaised (d, parent);
-            for (XEvent e; e.type != MapNotify;)
+            XEvent e {};
+            do
                 XNextEvent (d, &e);
+            while (e.type != MapNotify);
 
             resizeFeature = { this, [] (LV2UI_Feature_Handle self, int width, int height)
             {
