@@ -1,6 +1,7 @@
 // The audio engine: filter sections, the delay voice, preparation and block processing, checked
 // against their analytic figures and against the plain reference chain.
 #include "AllocationCounter.h"
+#include "FactoryPresets.h"
 #include "ReferenceChain.h"
 #include "TestSupport.h"
 #include "engine/FastMath.h"
@@ -462,6 +463,71 @@ TEST (BlockProcessing, MatchesTheReferenceChain)
                 }
                 EXPECT_LT (maxDifference (actual, expected), 2e-6f);
             }
+}
+
+// The renderer's settings and the factory presets, over a whole second so that every LFO sweeps
+// through its range, with mono and stereo input: the engine, however it is organised for speed,
+// must keep sounding as the plain chain does. The tolerance is a few steps of a float near full
+// scale, so that any change to the sound itself (a coefficient, the glide, the LFO, the order of the
+// sections) fails here, while the rounding of a rearranged but equivalent computation passes.
+TEST (BlockProcessing, HoldsTheSoundOfThePlainChainOnTheRenderersSettings)
+{
+    struct Case { std::string what; int numInputs; ParameterValues values; };
+    std::vector<Case> cases;
+    ParameterValues vibratoEverythingMoved;
+    vibratoEverythingMoved.mode = 1.0f;
+    vibratoEverythingMoved.rate = 0.7f;
+    vibratoEverythingMoved.depth = 1.0f;
+    vibratoEverythingMoved.intensity = 0.1f;
+    vibratoEverythingMoved.level = 0.9f;
+    vibratoEverythingMoved.input = 1.0f;
+    vibratoEverythingMoved.output = 1.0f;
+    ParameterValues effectOff;
+    effectOff.on = 0.0f;
+    effectOff.rate = 0.0f;
+    cases.push_back ({ "defaults", 2, {} });
+    cases.push_back ({ "vibrato, every control moved, mono input", 1, vibratoEverythingMoved });
+    cases.push_back ({ "effect off", 2, effectOff });
+    for (const auto& preset : kFactoryPresets)
+        cases.push_back ({ preset.name, 2, preset.values });
+
+    constexpr int blockSize = 512; // the renderer's
+    constexpr float tolerance = 4.0e-7f;
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + c.what);
+            VelmorEnsembleProcessor p;
+            auto layout = p.getBusesLayout();
+            layout.getChannelSet (true, 0) = juce::AudioChannelSet::canonicalChannelSet (c.numInputs);
+            ASSERT_TRUE (p.setBusesLayout (layout));
+            p.prepareToPlay (rate, blockSize);
+            ReferenceChain reference;
+            reference.prepare (rate, blockSize);
+
+            // Plucked notes that die away from the soft clip's bend into the quiet, over a little noise.
+            const int length = (int) rate;
+            juce::AudioBuffer<float> expected (2, length);
+            std::mt19937 random (5);
+            std::uniform_real_distribution<float> noise (-0.01f, 0.01f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const double t = (i % (length / 2)) / rate;
+                    expected.setSample (ch, i, (float) (0.7 * std::exp (-6.0 * t) * std::sin (2.0 * kPi * 196.0 * (ch + 1) * t)) + noise (random));
+                }
+            auto actual = expected;
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const int n = std::min (blockSize, length - start);
+                juce::AudioBuffer<float> ours (actual.getArrayOfWritePointers(), 2, start, n);
+                juce::AudioBuffer<float> plain (expected.getArrayOfWritePointers(), 2, start, n);
+                EXPECT_NEAR (p.processBlockWith (ours, c.values), reference.process (plain, c.numInputs, c.values), 1e-5f);
+            }
+            EXPECT_GT (expected.getMagnitude (1, 0, length), 0.1f);
+            EXPECT_LT (maxDifference (actual, expected), tolerance);
+        }
 }
 
 TEST (BlockProcessing, SilenceAndCancellingInputGiveExactSilence)
