@@ -76,7 +76,12 @@ private:
     // from dry[] and writes the left and right outputs to be down-sampled.
     void processSubBlock (std::size_t numSamples, const BlockSettings&, float* left, float* right) noexcept;
 
-    std::vector<double> drive, mix, compensation, dry, wet;
+    // The chain's recursive sections over one run of the voice, in place: the soft-clipped samples
+    // in dry[] become the dry signal, the voice's reads in wet[] are post-filtered, and the
+    // band-limited signal goes to bandLimited[].
+    void runSections (std::size_t start, std::size_t length) noexcept;
+
+    std::vector<double> drive, mix, compensation, dry, bandLimited, wet;
     std::vector<float> oversampledLeft, oversampledRight;
 };
 

@@ -23,18 +23,20 @@ std::unique_ptr<juce::dsp::Oversampling<float>> HalfBandOversampler::makeFramewo
         channels, stages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, maximumQuality, integerLatency);
 }
 
-void HalfBandOversampler::design (Cascade<float>& direct, Cascade<float>& delayed, float transitionWidth, float stopbandDb)
+template <std::size_t kDirect, std::size_t kDelayed>
+void HalfBandOversampler::design (Cascade<float, kDirect>& direct, Cascade<float, kDelayed>& delayed, float transitionWidth, float stopbandDb)
 {
     const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
 
     // The delayed path starts with a plain one-sample delay, which the stage runs as the held
-    // output of that path; its all-pass sections follow. A design longer than the capacity would be
-    // cut short, never overrun it; the tests' comparison with the framework's oversampler shows it.
-    const auto fill = [] (Cascade<float>& cascade, const auto& path, int first) {
+    // output of that path; its all-pass sections follow. A design of another length is never
+    // overrun; the tests' comparison with the framework's oversampler shows it.
+    const auto fill = [] (auto& cascade, const auto& path, int first) {
         cascade = {};
-        jassert (path.size() - first <= (int) Cascade<float>::kCapacity);
-        for (int i = first; i < path.size() && cascade.sections < Cascade<float>::kCapacity; ++i)
-            cascade.coefficients[cascade.sections++] = path.getObjectPointer (i)->coefficients[0];
+        const auto sections = (std::size_t) (path.size() - first);
+        jassert (sections == cascade.coefficients.size());
+        for (std::size_t n = 0; n < std::min (sections, cascade.coefficients.size()); ++n)
+            cascade.coefficients[n] = path.getObjectPointer (first + (int) n)->coefficients[0];
     };
     fill (direct, structure.directPath, 0);
     fill (delayed, structure.delayedPath, 1);
@@ -45,15 +47,15 @@ int HalfBandOversampler::prepare()
     design (upDirect, upDelayed, kUpTransitionWidth, kUpStopbandDb);
 
     // Both channels go down through the same filter, so each coefficient fills both lanes.
-    Cascade<float> direct, delayed;
+    Cascade<float, kDownDirectSections> direct;
+    Cascade<float, kDownDelayedSections> delayed;
     design (direct, delayed, kDownTransitionWidth, kDownStopbandDb);
-    for (auto [wide, narrow] : { std::pair { &downDirect, &direct }, std::pair { &downDelayed, &delayed } })
-    {
-        *wide = {};
-        wide->sections = narrow->sections;
-        for (std::size_t n = 0; n < narrow->sections; ++n)
-            wide->coefficients[n] = Stereo {} + narrow->coefficients[n];
-    }
+    downDirect = {};
+    downDelayed = {};
+    for (std::size_t n = 0; n < kDownDirectSections; ++n)
+        downDirect.coefficients[n] = Stereo {} + direct.coefficients[n];
+    for (std::size_t n = 0; n < kDownDelayedSections; ++n)
+        downDelayed.coefficients[n] = Stereo {} + delayed.coefficients[n];
     downDelayedOutput = compensationInput = compensationOutput = Stereo {};
 
     // The compensating delay is the difference between the framework oversampler's latency with
@@ -77,29 +79,36 @@ int HalfBandOversampler::prepare()
 
 void HalfBandOversampler::upsample (const float* in, double* out, std::size_t numSamples) noexcept
 {
-    auto direct = upDirect, delayed = upDelayed; // locals, which the compiler keeps in registers
-    for (std::size_t i = 0; i < numSamples; ++i)
-    {
-        const float x = in[i];
-        out[2 * i] = direct.run (x);
-        out[2 * i + 1] = delayed.run (x);
-    }
-    upDirect = direct;
-    upDelayed = delayed;
+    downsampleAndUpsample (nullptr, nullptr, nullptr, nullptr, 0, in, out, numSamples);
 }
 
 void HalfBandOversampler::downsample (const float* left, const float* right, float* outLeft, float* outRight, std::size_t numSamples) noexcept
 {
-    auto direct = downDirect, delayed = downDelayed;
+    downsampleAndUpsample (left, right, outLeft, outRight, numSamples, nullptr, nullptr, 0);
+}
+
+void HalfBandOversampler::downsampleAndUpsample (const float* left, const float* right, float* outLeft, float* outRight, std::size_t numDown,
+                                                 const float* in, double* out, std::size_t numUp) noexcept
+{
+    // Locals, which the compiler keeps in registers.
+    auto upDirectPath = upDirect;
+    auto upDelayedPath = upDelayed;
+    auto downDirectPath = downDirect;
+    auto downDelayedPath = downDelayed;
     Stereo held = downDelayedOutput, lastInput = compensationInput, lastOutput = compensationOutput;
     const Stereo coefficient = Stereo {} + compensationCoefficient;
 
-    for (std::size_t i = 0; i < numSamples; ++i)
-    {
+    const auto up = [&] (std::size_t i) {
+        const float x = in[i];
+        out[2 * i] = upDirectPath.run (x);
+        out[2 * i + 1] = upDelayedPath.run (x);
+    };
+
+    const auto down = [&] (std::size_t i) {
         const Stereo even { left[2 * i], right[2 * i], 0.0f, 0.0f };
         const Stereo odd { left[2 * i + 1], right[2 * i + 1], 0.0f, 0.0f };
-        const Stereo halfBand = (held + direct.run (even)) * 0.5f;
-        held = delayed.run (odd);
+        const Stereo halfBand = (held + downDirectPath.run (even)) * 0.5f;
+        held = downDelayedPath.run (odd);
 
         // The first-order Thiran all-pass that makes the latency a whole number of samples.
         const Stereo compensated = lastInput + coefficient * (halfBand - lastOutput);
@@ -107,10 +116,25 @@ void HalfBandOversampler::downsample (const float* left, const float* right, flo
         lastOutput = compensated;
         outLeft[i] = compensated[0];
         outRight[i] = compensated[1];
-    }
+    };
 
-    downDirect = direct;
-    downDelayed = delayed;
+    // Each filter waits on its own feedback from one sample to the next; side by side in one loop
+    // the two waits overlap.
+    const std::size_t both = std::min (numDown, numUp);
+    for (std::size_t i = 0; i < both; ++i)
+    {
+        down (i);
+        up (i);
+    }
+    for (std::size_t i = both; i < numDown; ++i)
+        down (i);
+    for (std::size_t i = both; i < numUp; ++i)
+        up (i);
+
+    upDirect = upDirectPath;
+    upDelayed = upDelayedPath;
+    downDirect = downDirectPath;
+    downDelayed = downDelayedPath;
     downDelayedOutput = held;
     compensationInput = lastInput;
     compensationOutput = lastOutput;
@@ -118,17 +142,24 @@ void HalfBandOversampler::downsample (const float* left, const float* right, flo
 
 void HalfBandOversampler::endOfBlock() noexcept
 {
-    for (auto* cascade : { &upDirect, &upDelayed })
-        for (auto& memory : cascade->memories)
+    const auto snap = [] (auto& memories) {
+        for (auto& memory : memories)
             juce::dsp::util::snapToZero (memory);
-    for (auto* cascade : { &downDirect, &downDelayed })
-        for (auto& memory : cascade->memories)
+    };
+    snap (upDirect.memories);
+    snap (upDelayed.memories);
+
+    const auto snapStereo = [] (auto& memories) {
+        for (auto& memory : memories)
             for (int lane = 0; lane < 2; ++lane)
             {
                 float value = memory[lane];
                 juce::dsp::util::snapToZero (value);
                 memory[lane] = value;
             }
+    };
+    snapStereo (downDirect.memories);
+    snapStereo (downDelayed.memories);
 }
 
 } // namespace qx5
