@@ -24,19 +24,19 @@ std::unique_ptr<juce::dsp::Oversampling<float>> HalfBandOversampler::makeFramewo
 }
 
 template <std::size_t kDirect, std::size_t kDelayed>
-void HalfBandOversampler::design (Cascade<float, kDirect>& direct, Cascade<float, kDelayed>& delayed, float transitionWidth, float stopbandDb)
+void HalfBandOversampler::design (std::array<float, kDirect>& direct, std::array<float, kDelayed>& delayed, float transitionWidth, float stopbandDb)
 {
     const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
 
     // The delayed path starts with a plain one-sample delay, which the stage runs as the held
     // output of that path; its all-pass sections follow. A design of another length is never
     // overrun; the tests' comparison with the framework's oversampler shows it.
-    const auto fill = [] (auto& cascade, const auto& path, int first) {
-        cascade = {};
+    const auto fill = [] (auto& coefficients, const auto& path, int first) {
+        coefficients = {};
         const auto sections = (std::size_t) (path.size() - first);
-        jassert (sections == cascade.coefficients.size());
-        for (std::size_t n = 0; n < std::min (sections, cascade.coefficients.size()); ++n)
-            cascade.coefficients[n] = path.getObjectPointer (first + (int) n)->coefficients[0];
+        jassert (sections == coefficients.size());
+        for (std::size_t n = 0; n < std::min (sections, coefficients.size()); ++n)
+            coefficients[n] = path.getObjectPointer (first + (int) n)->coefficients[0];
     };
     fill (direct, structure.directPath, 0);
     fill (delayed, structure.delayedPath, 1);
@@ -44,19 +44,21 @@ void HalfBandOversampler::design (Cascade<float, kDirect>& direct, Cascade<float
 
 int HalfBandOversampler::prepare()
 {
+    std::array<float, kUpDirectSections> upDirect;
+    std::array<float, kUpDelayedSections> upDelayed;
     design (upDirect, upDelayed, kUpTransitionWidth, kUpStopbandDb);
+    upDirectFirst = {};
+    upDirectFirst.coefficients[0] = upDirect[0];
+    upPaths = {};
+    for (std::size_t n = 0; n < kUpDelayedSections; ++n)
+        upPaths.coefficients[n] = Lanes { upDirect[n + 1], upDelayed[n], 0.0f, 0.0f };
 
-    // Both channels go down through the same filter, so each coefficient fills both lanes.
-    Cascade<float, kDownDirectSections> direct;
-    Cascade<float, kDownDelayedSections> delayed;
-    design (direct, delayed, kDownTransitionWidth, kDownStopbandDb);
-    downDirect = {};
-    downDelayed = {};
-    for (std::size_t n = 0; n < kDownDirectSections; ++n)
-        downDirect.coefficients[n] = Stereo {} + direct.coefficients[n];
-    for (std::size_t n = 0; n < kDownDelayedSections; ++n)
-        downDelayed.coefficients[n] = Stereo {} + delayed.coefficients[n];
-    downDelayedOutput = compensationInput = compensationOutput = Stereo {};
+    std::array<float, kDownSections> downDirect, downDelayed;
+    design (downDirect, downDelayed, kDownTransitionWidth, kDownStopbandDb);
+    downPaths = {};
+    for (std::size_t n = 0; n < kDownSections; ++n)
+        downPaths.coefficients[n] = Lanes { downDirect[n], downDirect[n], downDelayed[n], downDelayed[n] };
+    downDelayedOutput = compensationInput = compensationOutput = Lanes {};
 
     // The compensating delay is the difference between the framework oversampler's latency with
     // and without its integer-latency compensation.
@@ -91,27 +93,26 @@ void HalfBandOversampler::downsampleAndUpsample (const float* left, const float*
                                                  const float* in, double* out, std::size_t numUp) noexcept
 {
     // Locals, which the compiler keeps in registers.
-    auto upDirectPath = upDirect;
-    auto upDelayedPath = upDelayed;
-    auto downDirectPath = downDirect;
-    auto downDelayedPath = downDelayed;
-    Stereo held = downDelayedOutput, lastInput = compensationInput, lastOutput = compensationOutput;
-    const Stereo coefficient = Stereo {} + compensationCoefficient;
+    auto upFirst = upDirectFirst;
+    auto upBoth = upPaths;
+    auto downBoth = downPaths;
+    Lanes held = downDelayedOutput, lastInput = compensationInput, lastOutput = compensationOutput;
+    const Lanes coefficient = Lanes {} + compensationCoefficient;
 
     const auto up = [&] (std::size_t i) {
         const float x = in[i];
-        out[2 * i] = upDirectPath.run (x);
-        out[2 * i + 1] = upDelayedPath.run (x);
+        const Lanes paths = upBoth.run (Lanes { upFirst.run (x), x, 0.0f, 0.0f });
+        out[2 * i] = paths[0];
+        out[2 * i + 1] = paths[1];
     };
 
     const auto down = [&] (std::size_t i) {
-        const Stereo even { left[2 * i], right[2 * i], 0.0f, 0.0f };
-        const Stereo odd { left[2 * i + 1], right[2 * i + 1], 0.0f, 0.0f };
-        const Stereo halfBand = (held + downDirectPath.run (even)) * 0.5f;
-        held = downDelayedPath.run (odd);
+        const Lanes paths = downBoth.run (Lanes { left[2 * i], right[2 * i], left[2 * i + 1], right[2 * i + 1] });
+        const Lanes halfBand = (held + paths) * 0.5f;
+        held = __builtin_shufflevector (paths, paths, 2, 3, 2, 3);
 
         // The first-order Thiran all-pass that makes the latency a whole number of samples.
-        const Stereo compensated = lastInput + coefficient * (halfBand - lastOutput);
+        const Lanes compensated = lastInput + coefficient * (halfBand - lastOutput);
         lastInput = halfBand;
         lastOutput = compensated;
         outLeft[i] = compensated[0];
@@ -131,10 +132,9 @@ void HalfBandOversampler::downsampleAndUpsample (const float* left, const float*
     for (std::size_t i = both; i < numUp; ++i)
         up (i);
 
-    upDirect = upDirectPath;
-    upDelayed = upDelayedPath;
-    downDirect = downDirectPath;
-    downDelayed = downDelayedPath;
+    upDirectFirst = upFirst;
+    upPaths = upBoth;
+    downPaths = downBoth;
     downDelayedOutput = held;
     compensationInput = lastInput;
     compensationOutput = lastOutput;
@@ -142,24 +142,20 @@ void HalfBandOversampler::downsampleAndUpsample (const float* left, const float*
 
 void HalfBandOversampler::endOfBlock() noexcept
 {
-    const auto snap = [] (auto& memories) {
-        for (auto& memory : memories)
-            juce::dsp::util::snapToZero (memory);
-    };
-    snap (upDirect.memories);
-    snap (upDelayed.memories);
+    for (auto& memory : upDirectFirst.memories)
+        juce::dsp::util::snapToZero (memory);
 
-    const auto snapStereo = [] (auto& memories) {
+    const auto snapLanes = [] (auto& memories) {
         for (auto& memory : memories)
-            for (int lane = 0; lane < 2; ++lane)
+            for (int lane = 0; lane < 4; ++lane)
             {
                 float value = memory[lane];
                 juce::dsp::util::snapToZero (value);
                 memory[lane] = value;
             }
     };
-    snapStereo (downDirect.memories);
-    snapStereo (downDelayed.memories);
+    snapLanes (upPaths.memories);
+    snapLanes (downPaths.memories);
 }
 
 } // namespace qx5

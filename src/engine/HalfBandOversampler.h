@@ -48,13 +48,14 @@ public:
     void endOfBlock() noexcept;
 
 private:
-    // Left and right side by side in the lanes of one register (the other two lanes idle). Each
-    // lane does exactly the scalar arithmetic, so the results are the same.
-    using Stereo = float __attribute__ ((vector_size (4 * sizeof (float))));
+    // Four single-precision lanes of one register. Each lane does exactly the scalar arithmetic,
+    // so the results are the same.
+    using Lanes = float __attribute__ ((vector_size (4 * sizeof (float))));
 
-    // One path of a polyphase filter: cascaded first-order all-pass sections, run as the
-    // framework's stage runs them. The number of sections is fixed, so that the compiler unrolls
-    // the cascade and keeps its memories in registers from one sample to the next.
+    // One path of a polyphase filter, or several side by side in lanes: cascaded first-order
+    // all-pass sections, run as the framework's stage runs them. The number of sections is fixed,
+    // so that the compiler unrolls the cascade and keeps its memories in registers from one sample
+    // to the next.
     template <typename Sample, std::size_t kSections>
     struct Cascade
     {
@@ -77,19 +78,22 @@ private:
     // path's plain one-sample delay); prepare checks them, and the tests' comparison with the
     // framework's oversampler would fail on any other.
     static constexpr std::size_t kUpDirectSections = 4, kUpDelayedSections = 3;
-    static constexpr std::size_t kDownDirectSections = 3, kDownDelayedSections = 3;
+    static constexpr std::size_t kDownSections = 3; // in each path
 
     // The direct and the delayed path of one half-band filter, from the framework's designer.
     template <std::size_t kDirect, std::size_t kDelayed>
-    static void design (Cascade<float, kDirect>& direct, Cascade<float, kDelayed>& delayed, float transitionWidth, float stopbandDb);
+    static void design (std::array<float, kDirect>& direct, std::array<float, kDelayed>& delayed, float transitionWidth, float stopbandDb);
 
-    Cascade<float, kUpDirectSections> upDirect;
-    Cascade<float, kUpDelayedSections> upDelayed;
-    Cascade<Stereo, kDownDirectSections> downDirect;
-    Cascade<Stereo, kDownDelayedSections> downDelayed;
-    Stereo downDelayedOutput {};       // the delayed path's output, held for one host sample
-    Stereo compensationInput {};       // the compensation's previous input and output
-    Stereo compensationOutput {};
+    // Up: the direct path's first section on its own, then its other sections beside the delayed
+    // path's in lanes 0 and 1. Down: the direct path for left and right in lanes 0 and 1, the
+    // delayed path in lanes 2 and 3.
+    static_assert (kUpDirectSections == kUpDelayedSections + 1);
+    Cascade<float, 1> upDirectFirst;
+    Cascade<Lanes, kUpDelayedSections> upPaths;
+    Cascade<Lanes, kDownSections> downPaths;
+    Lanes downDelayedOutput {};       // the delayed path's output, held for one host sample, in lanes 0 and 1
+    Lanes compensationInput {};       // the compensation's previous input and output, left and right
+    Lanes compensationOutput {};
     float compensationCoefficient = 0.0f; // of the first-order Thiran all-pass
 };
 
