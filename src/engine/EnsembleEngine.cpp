@@ -39,6 +39,20 @@ BlockSettings BlockSettings::fromParameters (const ParameterValues& p) noexcept
     return s;
 }
 
+const BlockSettings& EnsembleEngine::settingsFor (const ParameterValues& values) noexcept
+{
+    bool same = haveCachedSettings;
+    for (auto field : kParameterFields)
+        same = same && values.*field == cachedValues.*field;
+    if (! same)
+    {
+        cachedValues = values;
+        cachedSettings = BlockSettings::fromParameters (values);
+        haveCachedSettings = true;
+    }
+    return cachedSettings;
+}
+
 int EnsembleEngine::prepare (double sampleRate, int maximumBlockSize, Oversampler choice)
 {
     maxBlockSize = std::max (1, maximumBlockSize);
@@ -158,8 +172,13 @@ QX5_VECTORISED void EnsembleEngine::processSubBlock (std::size_t n, const BlockS
     else
     {
         const double g = (double) levelGain.getTargetValue();
+        if (g != steadyDrive)
+        {
+            steadyDrive = g;
+            steadyCompensation = compensationFor (g);
+        }
         std::fill_n (drive.begin(), n, g);
-        std::fill_n (compensation.begin(), n, compensationFor (g));
+        std::fill_n (compensation.begin(), n, steadyCompensation);
     }
 
     if (effectMix.isSmoothing())
@@ -173,14 +192,29 @@ QX5_VECTORISED void EnsembleEngine::processSubBlock (std::size_t n, const BlockS
         dry[i] = dry[i] * inputGain * drive[i] * (1.0 / kClipCeiling);
     fastTanh (dry.data(), dry.data(), wet.data(), n);
 
-    // Four running maxima instead of one, so that the comparisons do not wait on each other.
-    double peaks[4] = { blockPeak, 0.0, 0.0, 0.0 };
-    for (std::size_t i = 0; i < n; ++i)
+    // The clip's output and its peak, four samples at a time: four running maxima, so that the
+    // comparisons do not wait on each other.
     {
-        dry[i] *= kClipCeiling;
-        peaks[i % 4] = std::max (peaks[i % 4], std::abs (dry[i]));
+        using Four = LanesOf<4>::Doubles;
+        Four peaks {};
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            Four clipped;
+            __builtin_memcpy (&clipped, dry.data() + i, sizeof clipped);
+            clipped *= kClipCeiling;
+            __builtin_memcpy (dry.data() + i, &clipped, sizeof clipped);
+            const Four magnitude = clipped < 0.0 ? -clipped : clipped;
+            peaks = peaks < magnitude ? magnitude : peaks;
+        }
+        double peak = std::max (std::max (std::max (blockPeak, peaks[0]), peaks[1]), std::max (peaks[2], peaks[3]));
+        for (; i < n; ++i)
+        {
+            dry[i] *= kClipCeiling;
+            peak = std::max (peak, std::abs (dry[i]));
+        }
+        blockPeak = peak;
     }
-    blockPeak = std::max (std::max (peaks[0], peaks[1]), std::max (peaks[2], peaks[3]));
 
     // The dry path and the voice, run by run: each run's reads of the ring come from samples
     // stored before it.
