@@ -99,8 +99,8 @@ template <> struct LanesOf<4>
 
 // Sections in series, each in a lane of its own, run side by side: section k works one sample
 // behind section k - 1, taking at each step what section k - 1 gave at the step before. Each lane
-// does Biquad::process's arithmetic in its order, but a step advances every section at once, so
-// their feedback loops, each of which must wait on its own previous result, wait together.
+// does Biquad::process's arithmetic, and a step advances every section at once, so their feedback
+// loops, each of which must wait on its own previous result, wait together.
 // A run of n samples takes n + kSections - 1 steps; in the first and the last kSections - 1 steps
 // only the sections that have a sample of the run to work on advance. The lanes are a working
 // copy: they take the sections' coefficients and state for a run and hand the state back after it.
@@ -138,9 +138,12 @@ public:
     void step (double input) noexcept
     {
         shiftIn (input, std::make_index_sequence<kSections>());
+        // Biquad::process's terms, with each feedback term subtracted last, so that the next
+        // output waits on one multiply-add after this one instead of three.
         const Lanes y = b0 * inputs + z1;
-        z1 = b1 * inputs - a1 * y + z2;
-        z2 = b2 * inputs - a2 * y;
+        const Lanes feedback1 = a1 * y, feedback2 = a2 * y;
+        z1 = (b1 * inputs + z2) - feedback1;
+        z2 = b2 * inputs - feedback2;
         outputs = y;
     }
 
