@@ -52,7 +52,8 @@ inline double expForTanh (double y) noexcept
 }
 
 // out[i] = tanh(in[i]) for a block; in and out may be the same array, scratch holds n values.
-// The work is split into three passes because each of them vectorises on its own.
+// The work is split into two passes because each of them vectorises on its own; in the second
+// the divisions overlap the next samples' exponentials.
 inline void fastTanh (const double* in, double* out, double* scratch, std::size_t n) noexcept
 {
     constexpr double kSaturated = 20.0; // tanh(20) rounds to 1 in double precision
@@ -62,9 +63,7 @@ inline void fastTanh (const double* in, double* out, double* scratch, std::size_
         scratch[i] = a < kSaturated ? a : kSaturated;
     }
     for (std::size_t i = 0; i < n; ++i)
-        scratch[i] = expForTanh (2.0 * scratch[i]);
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = std::copysign (1.0 - 2.0 / (scratch[i] + 1.0), in[i]);
+        out[i] = std::copysign (1.0 - 2.0 / (expForTanh (2.0 * scratch[i]) + 1.0), in[i]);
 }
 
 // sin(x) for |x| <= pi / 2: the odd Taylor series to the 21st power.
