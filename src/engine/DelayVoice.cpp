@@ -33,8 +33,8 @@ void DelayVoice::prepareVoice (double sampleRate, std::size_t maxBlock)
 
 QX5_VECTORISED void DelayVoice::readRun (double* delayed, std::size_t numSamples, const VoiceSettings& settings) noexcept
 {
-    // Every step but the glide works on each sample alone, so each is a loop of its own that the
-    // compiler vectorises; delayed[] holds each step's result for the next.
+    // Every step but the glide works on each sample alone, in loops that the compiler vectorises;
+    // delayed[] holds each step's result for the next.
     const int n = (int) numSamples;
 
     // The LFO, from its phase at the start of the run, so that the samples do not wait on each
@@ -44,18 +44,23 @@ QX5_VECTORISED void DelayVoice::readRun (double* delayed, std::size_t numSamples
         const double phase = startPhase + (double) (i + 1) * phaseStep;
         return phase - (double) (std::int32_t) phase; // the whole cycles off; the phase is positive
     };
-    for (int i = 0; i < n; ++i)
-        delayed[i] = 4.0 * std::abs (phaseAt (i) - 0.5) - 1.0; // +1 at phase 0, -1 at phase 0.5
+    // The LFO's shape sets the target the delay glides towards.
+    const auto glideInputs = [&] (auto sineShape) {
+        for (int i = 0; i < n; ++i)
+        {
+            double lfo = 4.0 * std::abs (phaseAt (i) - 0.5) - 1.0; // +1 at phase 0, -1 at phase 0.5
+            if constexpr (decltype (sineShape)::value)
+                lfo = fastSin (lfo * kPi * 0.5);
+            delayed[i] = ((lfo + 1.0) * settings.sweepMs + kShortestDelayMs) * kDelayGlide;
+        }
+    };
+    if (settings.sineShape)
+        glideInputs (std::true_type {});
+    else
+        glideInputs (std::false_type {});
     if (n > 0)
         lfoPhase = phaseAt (n - 1);
 
-    if (settings.sineShape)
-        for (int i = 0; i < n; ++i)
-            delayed[i] = fastSin (delayed[i] * kPi * 0.5);
-
-    // The delay glides towards the LFO's target.
-    for (int i = 0; i < n; ++i)
-        delayed[i] = ((delayed[i] + 1.0) * settings.sweepMs + kShortestDelayMs) * kDelayGlide;
     delayMs = onePole (delayed, numSamples, 1.0 - kDelayGlide, delayMs);
 
     // The read position of each sample, measured back from the slot it is stored in.

@@ -169,7 +169,9 @@ private:
     template <std::size_t... k>
     void shiftIn (double input, std::index_sequence<k...>) noexcept
     {
-        inputs = __builtin_shufflevector (outputs, Lanes {} + input, (k == 0 ? kSections : k - 1)...);
+        Lanes fresh {};
+        fresh[0] = input;
+        inputs = __builtin_shufflevector (outputs, fresh, (k == 0 ? kSections : k - 1)...);
     }
 
     // The sample of the run each section works on at this step.
