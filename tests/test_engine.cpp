@@ -209,6 +209,95 @@ TEST (FilterSections, DcBlockerRemovesDcAndPassesTheTop)
     EXPECT_NEAR (std::abs (y), 2.0 / (1.0 + dc.coeff), 1e-9);
 }
 
+// Runs one run of samples through lanes the way the engine does: every step whole but the first and
+// the last kSections - 1, which only advance the sections with a sample of the run to work on.
+// Returns what the last section gave for each sample.
+template <std::size_t kSections>
+std::vector<double> runLanes (BiquadLanes<kSections>& lanes, const std::vector<double>& input)
+{
+    const auto n = (std::ptrdiff_t) input.size(), fill = (std::ptrdiff_t) kSections - 1;
+    std::vector<double> output (input.size());
+    for (std::ptrdiff_t s = 0; s < n + fill; ++s)
+    {
+        const double x = s < n ? input[(size_t) s] : 0.0;
+        if (s < fill || s >= n)
+            lanes.stepPartly (x, s, n);
+        else
+            lanes.step (x);
+        if (s >= fill)
+            output[(size_t) (s - fill)] = lanes.output (kSections - 1);
+    }
+    return output;
+}
+
+TEST (FilterSections, SideBySideInLanesTheyFilterAsInSeries)
+{
+    const double rate = 88200.0;
+    Biquad shelf, bell, lowA, lowB;
+    shelf.setHighShelf (1500.0, -6.0, rate);
+    bell.setPeaking (250.0, 0.7, 2.0, rate);
+    lowA.setLowpass (5800.0, 0.54, rate);
+    lowB.setLowpass (5800.0, 1.31, rate);
+    auto inSeries = std::array { shelf, bell, lowA, lowB };
+    auto inLanes = inSeries;
+    auto pairInSeries = std::array { lowA, lowB };
+    auto pairInLanes = pairInSeries;
+
+    // Runs shorter than the lanes' fill, odd and even ones, and a long one, one after the other, so
+    // that the state handed over between runs counts too. A gain in front of the third section is
+    // folded into its coefficients in the lanes.
+    std::mt19937 random (3);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    for (const size_t length : std::initializer_list<size_t> { 1, 2, 3, 4, 5, 64, 261, 7 })
+    {
+        SCOPED_TRACE (length);
+        std::vector<double> input (length);
+        for (auto& x : input)
+            x = noise (random);
+
+        BiquadLanes<4> lanes ({ &inLanes[0], &inLanes[1], &inLanes[2], &inLanes[3] }, { 1.0, 1.0, 0.35, 1.0 });
+        const auto fromLanes = runLanes (lanes, input);
+        lanes.storeState ({ &inLanes[0], &inLanes[1], &inLanes[2], &inLanes[3] });
+        BiquadLanes<2> pair ({ &pairInLanes[0], &pairInLanes[1] }, { 1.0, 1.0 });
+        const auto fromPair = runLanes (pair, input);
+        pair.storeState ({ &pairInLanes[0], &pairInLanes[1] });
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            const double x = input[i];
+            const double expected = inSeries[3].process (inSeries[2].process (0.35 * inSeries[1].process (inSeries[0].process (x))));
+            ASSERT_NEAR (fromLanes[i], expected, 1e-13) << i;
+            ASSERT_NEAR (fromPair[i], pairInSeries[1].process (pairInSeries[0].process (x)), 1e-13) << i;
+        }
+        for (size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_NEAR (inLanes[k].z1, inSeries[k].z1, 1e-13) << k;
+            EXPECT_NEAR (inLanes[k].z2, inSeries[k].z2, 1e-13) << k;
+        }
+    }
+}
+
+TEST (FilterSections, OnePoleInGroupsOfFourEqualsTheRecursion)
+{
+    std::mt19937 random (4);
+    std::uniform_real_distribution<double> target (3.0, 7.0);
+    for (const size_t length : std::initializer_list<size_t> { 0, 1, 3, 4, 5, 8, 11, 256 })
+    {
+        SCOPED_TRACE (length);
+        std::vector<double> samples (length);
+        for (auto& x : samples)
+            x = 0.01 * target (random);
+        auto expected = samples;
+        double previous = 4.0;
+        for (auto& y : expected)
+            previous = y = 0.99 * previous + y;
+
+        EXPECT_NEAR (onePole (samples.data(), length, 0.99, 4.0), previous, 1e-13);
+        for (size_t i = 0; i < length; ++i)
+            ASSERT_NEAR (samples[i], expected[i], 1e-13) << i;
+    }
+}
+
 TEST (DelayVoice, InterpolationReproducesStoredSamples)
 {
     DelayVoice voice;
@@ -220,6 +309,16 @@ TEST (DelayVoice, InterpolationReproducesStoredSamples)
 
     for (size_t k : { (size_t) 0, (size_t) 1, (size_t) 600, size - 1, size, 2 * size - 1 })
         EXPECT_EQ (voice.readInterpolated ((double) k), voice.delayBuffer[k % size]) << k;
+
+    // Four positions at a time read what one position at a time reads, the ring's ends included.
+    std::vector<double> positions;
+    for (double start : { 0.0, 1.0, 1765.0, 1769.5, 1771.0, 1772.0, 3536.2 })
+        for (int k = 0; k < 9; ++k)
+            positions.push_back (start + 0.37 * k);
+    auto read = positions;
+    voice.readInterpolated (read.data(), read.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        ASSERT_NEAR (read[i], voice.readInterpolated (positions[i]), 1e-15) << positions[i];
 
     std::fill (voice.delayBuffer.begin(), voice.delayBuffer.end(), 0.25);
     for (double position : { 0.0, 0.3, 17.5, 1771.9, 3000.25 })
@@ -493,7 +592,8 @@ TEST (BlockProcessing, HoldsTheSoundOfThePlainChainOnTheRenderersSettings)
 
     constexpr int blockSize = 512; // the renderer's
     constexpr float tolerance = 4.0e-7f;
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    // Below 44.1 kHz the voice splits each sub-block into shorter runs.
+    for (double rate : { 44100.0, 48000.0, 96000.0, 22050.0, 8000.0 })
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, " + c.what);
