@@ -3,7 +3,6 @@
 # Extra arguments go to CMake: -DBUILD_TESTING=OFF builds only what is installed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
-export CCACHE_BASEDIR="$root"
+source "$root/scripts/environment.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "$@" >/dev/null
 cmake --build "$root/build" --parallel "$(nproc)"

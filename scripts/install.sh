@@ -6,7 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Only what is installed and the demo needs: no tests, no benchmarks.
 bash "$root/scripts/build.sh" -DBUILD_TESTING=OFF "$@"
-cmake --install "$root/build" >/dev/null
+# Stripped: the build keeps debug information, which an installed plug-in does not need.
+cmake --install "$root/build" --strip >/dev/null
 
 echo "Installed:"
 { grep -oE '.*/(QX-5\.(vst3|lv2)|presets/.*/QX-5)' "$root/build/install_manifest.txt"; grep -E '/bin/' "$root/build/install_manifest.txt"; } \

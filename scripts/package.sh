@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release Debian packages into dist/: qx5_<version>_amd64.deb natively and
-# qx5_<version>_arm64.deb with Debian's cross toolchain and arm64 libraries from multiarch.
+# qx5_<version>_arm64.deb with Debian's cross toolchain and arm64 libraries from multiarch, each
+# with its debug symbols beside it in qx5-dbgsym_<version>_<arch>.ddeb.
 #   scripts/package.sh            both
 #   scripts/package.sh amd64      one of them (arm64 likewise)
 # Each architecture has a build folder of its own, configured for /usr, in which only what the
@@ -8,8 +9,7 @@
 # the arm64 unit tests). The cross build runs at the lowest priority, so it only takes idle CPU.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
-export CCACHE_BASEDIR="$root"
+source "$root/scripts/environment.sh"
 jobs="$(nproc)"
 architectures=("$@")
 [ ${#architectures[@]} -gt 0 ] || architectures=(amd64 arm64)
@@ -28,6 +28,6 @@ for arch in "${architectures[@]}"; do
     "${run[@]}" cmake --build "$build" --parallel "$jobs" --target qx5_installed_files
     rm -rf "$build/deb"
     (cd "$build" && "${run[@]}" cpack -G DEB -B "$build/deb" >/dev/null)
-    mv "$build"/deb/qx5_*_"$arch".deb "$root/dist/"
+    mv "$build"/deb/qx5_*_"$arch".deb "$build"/deb/qx5-dbgsym_*_"$arch".ddeb "$root/dist/"
 done
-ls -l "$root"/dist/qx5_*.deb | awk '{ print $5, $NF }'
+ls -l "$root"/dist/qx5*.*deb | awk '{ print $5, $NF }'

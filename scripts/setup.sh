@@ -20,8 +20,10 @@ packages=(
   # tests: the test framework, a virtual display with a window manager for editor tests, a clean
   # sans-serif font; for the LV2 UI tests, the UI loader hosts use and synthesised pointer input
   libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig libsuil-dev libxtst-dev
-  # Debian packages (scripts/package.sh): the package tools and the package checker
-  dpkg-dev fakeroot lintian
+  # Debian packages (scripts/package.sh): the package tools, the manual pages' writer, and the
+  # checkers (hardening-check comes with devscripts; man-db renders the pages, appstream validates
+  # the software centres' metadata)
+  dpkg-dev fakeroot lintian help2man devscripts man-db appstream
   # the arm64 build: the cross toolchain, user-mode emulation for its programs, and the arm64
   # development files from multiarch of what the framework and the tests compile against (not the
   # framework's own arm64 package: its web-view dependency cannot sit beside the build machine's)

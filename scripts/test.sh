@@ -4,8 +4,7 @@
 # on a virtual display with a window manager (the arm64 programs under user-mode emulation).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
-export CCACHE_BASEDIR="$root"
+source "$root/scripts/environment.sh"
 jobs="$(nproc)"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

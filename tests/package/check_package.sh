@@ -45,6 +45,9 @@ required=(
   ./usr/bin/qx5-render
   ./usr/share/applications/qx5.desktop
   ./usr/share/icons/hicolor/256x256/apps/qx5.png
+  ./usr/share/metainfo/it.velmor_audio.qx5.metainfo.xml
+  ./usr/share/man/man1/QX-5.1.gz
+  ./usr/share/man/man1/qx5-render.1.gz
   ./usr/share/doc/qx5/README.md
   ./usr/share/doc/qx5/copyright
   ./usr/share/doc/qx5/changelog.gz
@@ -59,6 +62,8 @@ allowed=(
   "\./usr/bin/(QX-5|qx5-render)"
   "\./usr/share/applications/qx5\.desktop"
   "\./usr/share/icons/hicolor/[^/]+/apps/qx5\.(png|svg)"
+  "\./usr/share/metainfo/it\.velmor_audio\.qx5\.metainfo\.xml"
+  "\./usr/share/man/man1/(QX-5|qx5-render)\.1\.gz"
   "\./usr/share/doc/qx5/(fonts/)?[^/]+"
   "$presets/[^/]+\.vstpreset"
 )

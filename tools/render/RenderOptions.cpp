@@ -140,6 +140,12 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, juce::AudioP
             continue;
         }
 
+        if (argument == "-V" || argument == "--version")
+        {
+            options.showVersion = true;
+            continue;
+        }
+
         if (argument == "--list-presets")
         {
             options.listPresets = true;
@@ -239,6 +245,7 @@ juce::String helpText (juce::AudioProcessorValueTreeState& parameters)
     text << "  --preset NAME           start from a factory preset (see --list-presets)\n"
             "  --list-presets          list the factory presets\n"
             "  -h, --help              show this text\n"
+            "  -V, --version           show the version\n"
             "\n"
             "Numbers are the values a host shows for the plug-in's controls, and are rounded to the\n"
             "controls' steps as a host's are. A flag's value may also follow an equals sign\n"

@@ -28,6 +28,7 @@ inline constexpr int kDefaultBitDepth = 24;
 struct RenderOptions
 {
     bool showHelp = false;
+    bool showVersion = false;
     bool listPresets = false;
     juce::File inputFile;  // none: render the built-in demo phrase
     juce::File outputFile;

@@ -238,6 +238,11 @@ int main (int argc, char* argv[])
             std::cout << helpText (processor.parameters);
             return 0;
         }
+        if (options.showVersion)
+        {
+            std::cout << "qx5-render " << JucePlugin_VersionString << "\n";
+            return 0;
+        }
         if (options.listPresets)
         {
             std::cout << presetList();
