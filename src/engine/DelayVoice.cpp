@@ -20,6 +20,7 @@ void DelayVoice::prepareVoice (double sampleRate, std::size_t maxBlock)
     delayBuffer.assign ((std::size_t) (kRingSeconds * rate) + kRingPadding, 0.0);
     for (auto* buffer : { &saturated, &scratch })
         buffer->assign (std::max<std::size_t> (maxBlock, 1), 0.0);
+    firstTaps.assign (std::max<std::size_t> (maxBlock, 1), 0);
     writeIndex = 0;
     lfoPhase = 0.0;
     delayMs = kStartingDelayMs;
@@ -77,36 +78,48 @@ QX5_VECTORISED void DelayVoice::readRun (double* delayed, std::size_t numSamples
     readInterpolated (delayed, numSamples);
 }
 
-QX5_VECTORISED void DelayVoice::readInterpolated (double* positions, std::size_t numSamples) const noexcept
+void DelayVoice::readInterpolated (double* positions, std::size_t numSamples) noexcept
 {
-    using Four = LanesOf<4>::Doubles;
-    using FourIndices = std::int32_t __attribute__ ((vector_size (4 * sizeof (std::int32_t))));
-    const auto size = (std::int32_t) delayBuffer.size();
-    const double* const ring = delayBuffer.data();
+    // In pieces that fit the scratch space.
+    for (std::size_t start = 0; start < numSamples; start += firstTaps.size())
+        readInterpolatedPiece (positions + start, std::min (firstTaps.size(), numSamples - start));
+}
 
+QX5_VECTORISED void DelayVoice::readInterpolatedPiece (double* positions, std::size_t numSamples) noexcept
+{
+    // First, for every position, the slot of its oldest tap and the fraction, in a loop of their
+    // own that the compiler vectorises, so that the reads below find their addresses in memory
+    // instead of waiting on conversions. -1 marks a position whose taps wrap around the ring's end.
+    const auto size = (std::int32_t) delayBuffer.size();
+    const int n = (int) numSamples;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto whole = (std::int32_t) positions[i]; // positions are positive
+        scratch[(std::size_t) i] = positions[i] - (double) whole;
+        const std::int32_t slot = whole >= size ? whole - size : whole;
+        firstTaps[(std::size_t) i] = slot >= 1 && slot + 2 < size ? slot - 1 : -1;
+    }
+
+    // Then four positions at a time: each one's four taps are neighbours, read in one load and
+    // turned into a vector per tap.
+    using Four = LanesOf<4>::Doubles;
+    const double* const ring = delayBuffer.data();
     std::size_t i = 0;
     for (; i + 4 <= numSamples; i += 4)
     {
-        Four position;
-        __builtin_memcpy (&position, positions + i, sizeof position);
-        FourIndices whole = __builtin_convertvector (position, FourIndices); // positions are positive
-        const Four f = position - __builtin_convertvector (whole, Four);
-        whole = whole >= size ? whole - size : whole;
-
-        // Away from the ring's ends each position's four taps are neighbours: one load each, then
-        // turned into a vector per tap.
-        const FourIndices inside = (whole >= 1) & (whole + 2 < size);
-        if (! (inside[0] && inside[1] && inside[2] && inside[3]))
+        const std::int32_t* const first = firstTaps.data() + i;
+        if ((first[0] | first[1] | first[2] | first[3]) < 0)
         {
             for (std::size_t k = i; k < i + 4; ++k)
                 positions[k] = readInterpolated (positions[k]);
             continue;
         }
-        Four row0, row1, row2, row3;
-        __builtin_memcpy (&row0, ring + whole[0] - 1, sizeof (Four));
-        __builtin_memcpy (&row1, ring + whole[1] - 1, sizeof (Four));
-        __builtin_memcpy (&row2, ring + whole[2] - 1, sizeof (Four));
-        __builtin_memcpy (&row3, ring + whole[3] - 1, sizeof (Four));
+        Four row0, row1, row2, row3, f;
+        __builtin_memcpy (&row0, ring + first[0], sizeof (Four));
+        __builtin_memcpy (&row1, ring + first[1], sizeof (Four));
+        __builtin_memcpy (&row2, ring + first[2], sizeof (Four));
+        __builtin_memcpy (&row3, ring + first[3], sizeof (Four));
+        __builtin_memcpy (&f, scratch.data() + i, sizeof f);
         const Four evens01 = __builtin_shufflevector (row0, row1, 0, 4, 2, 6);
         const Four odds01 = __builtin_shufflevector (row0, row1, 1, 5, 3, 7);
         const Four evens23 = __builtin_shufflevector (row2, row3, 0, 4, 2, 6);

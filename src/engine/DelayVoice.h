@@ -107,7 +107,7 @@ struct DelayVoice
 
     // The ring read at numSamples positions, in place; the same values as readInterpolated, four
     // positions at a time.
-    void readInterpolated (double* positions, std::size_t numSamples) const noexcept;
+    void readInterpolated (double* positions, std::size_t numSamples) noexcept;
 
     // Four-point, third-order Hermite (Catmull-Rom) between p0 and p1, for one position or for a
     // vector of them (handed back through y, as a vector return would differ between processors).
@@ -121,7 +121,11 @@ struct DelayVoice
     }
 
 private:
+    // At most as many positions as the scratch space holds.
+    void readInterpolatedPiece (double* positions, std::size_t numSamples) noexcept;
+
     std::vector<double> saturated, scratch;
+    std::vector<std::int32_t> firstTaps;
 };
 
 } // namespace qx5
