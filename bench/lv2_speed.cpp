@@ -1,7 +1,8 @@
-// Times QX-5's LV2 against a widely used chorus (Calf's Multi Chorus) through the same lilv host, at
-// the same sample rate, block length and amount of audio, and prints their real-time factors. Runs
-// alternate between the two, so slow spells of a shared machine fall on both; the figure to read
-// is the median of the per-pair ratios (above 1: QX-5 is the faster).
+// Times QX-5's LV2 against the choruses a Linux user might pick instead (Calf's Multi Chorus and
+// Guitarix's stereo chorus) through the same lilv host, at the same sample rate, block length and
+// amount of audio, and prints their real-time factors. Runs alternate between QX-5 and one peer, so
+// slow spells of a shared machine fall on both; the figure to read is the median of the per-pair
+// ratios (above 1: QX-5 is the faster).
 
 #include "Lv2Host.h"
 #include "lv2/Lv2Ports.h"
@@ -18,7 +19,12 @@ namespace
     constexpr int kBlockSizes[] = { 64, 512 }; // a low-latency setting and a common default
     constexpr double kSeconds = 20.0;
     constexpr int kPairs = 9;
-    constexpr const char* kPeerUri = "http://calf.sourceforge.net/plugins/MultiChorus";
+
+    struct Peer { const char* name; const char* uri; };
+    const Peer kPeers[] = {
+        { "Calf Multi Chorus", "http://calf.sourceforge.net/plugins/MultiChorus" },
+        { "Guitarix chorus", "http://guitarix.sourceforge.net/plugins/gx_chorus_stereo#_chorus_stereo" },
+    };
     constexpr const char* kSystemFolders = "/usr/local/lib/lv2:/usr/lib/lv2";
 
     using Channels = std::vector<std::vector<float>>;
@@ -59,18 +65,20 @@ namespace
         return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
     }
 
-    // One block length: both plug-ins instantiated for it, warmed up, then timed in alternation.
-    void comparePlugins (qx5::lv2host::World& world, const Channels& signal, int blockSize)
+    // One peer at one block length: both plug-ins instantiated for it, warmed up, then timed in
+    // alternation.
+    void comparePlugins (qx5::lv2host::World& world, const Peer& peer, const Channels& signal, int blockSize)
     {
         qx5::lv2host::Plugin qx5 (world, qx5::lv2::kPluginUri, kSampleRate, blockSize);
-        qx5::lv2host::Plugin peer (world, kPeerUri, kSampleRate, blockSize);
+        qx5::lv2host::Plugin other (world, peer.uri, kSampleRate, blockSize);
 
         const auto warmUp = makeSignal (blockSize * 64);
         realTimeFactor (qx5, warmUp, blockSize);
-        realTimeFactor (peer, warmUp, blockSize);
+        realTimeFactor (other, warmUp, blockSize);
 
-        std::printf ("\n%g Hz, %d-sample blocks, %g s of stereo audio per run, %d alternating pairs\n", kSampleRate, blockSize, kSeconds, kPairs);
-        std::printf ("%6s %14s %14s %10s\n", "pair", "QX-5 (x RT)", "Calf (x RT)", "ratio");
+        std::printf ("\n%s, %g Hz, %d-sample blocks, %g s of stereo audio per run, %d alternating pairs\n", peer.name, kSampleRate,
+                     blockSize, kSeconds, kPairs);
+        std::printf ("%6s %14s %14s %10s\n", "pair", "QX-5 (x RT)", "peer (x RT)", "ratio");
 
         std::vector<double> ours, theirs, ratios;
         for (int pair = 0; pair < kPairs; ++pair)
@@ -80,11 +88,11 @@ namespace
             if (pair % 2 == 0)
             {
                 a = realTimeFactor (qx5, signal, blockSize);
-                b = realTimeFactor (peer, signal, blockSize);
+                b = realTimeFactor (other, signal, blockSize);
             }
             else
             {
-                b = realTimeFactor (peer, signal, blockSize);
+                b = realTimeFactor (other, signal, blockSize);
                 a = realTimeFactor (qx5, signal, blockSize);
             }
 
@@ -94,8 +102,8 @@ namespace
             std::printf ("%6d %14.1f %14.1f %10.3f\n", pair + 1, a, b, a / b);
         }
 
-        std::printf ("%d-sample blocks: median real-time factor QX-5 %.1f, Calf Multi Chorus %.1f\n", blockSize, median (ours), median (theirs));
-        std::printf ("%d-sample blocks: median of per-pair ratios (QX-5 / Calf): %.3f\n", blockSize, median (ratios));
+        std::printf ("%d-sample blocks: median real-time factor QX-5 %.1f, %s %.1f\n", blockSize, median (ours), peer.name, median (theirs));
+        std::printf ("%d-sample blocks: median of per-pair ratios (QX-5 / %s): %.3f\n", blockSize, peer.name, median (ratios));
     }
 }
 
@@ -106,13 +114,15 @@ int main()
         qx5::lv2host::World world (std::string (QX5_LV2_FOLDER) + ":" + kSystemFolders);
         {
             qx5::lv2host::Plugin qx5 (world, qx5::lv2::kPluginUri, kSampleRate, kBlockSizes[0]);
-            qx5::lv2host::Plugin peer (world, kPeerUri, kSampleRate, kBlockSizes[0]);
-            std::printf ("QX-5 from %s\nCalf Multi Chorus from %s\n", qx5.bundleUri().c_str(), peer.bundleUri().c_str());
+            std::printf ("QX-5 from %s\n", qx5.bundleUri().c_str());
+            for (const auto& peer : kPeers)
+                std::printf ("%s from %s\n", peer.name, qx5::lv2host::Plugin (world, peer.uri, kSampleRate, kBlockSizes[0]).bundleUri().c_str());
         }
 
         const auto signal = makeSignal ((int) (kSeconds * kSampleRate));
         for (const int blockSize : kBlockSizes)
-            comparePlugins (world, signal, blockSize);
+            for (const auto& peer : kPeers)
+                comparePlugins (world, peer, signal, blockSize);
         return 0;
     }
     catch (const std::exception& error)

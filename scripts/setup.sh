@@ -12,8 +12,9 @@ packages=(
   libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libcurl4-gnutls-dev libgtk-3-dev
   libwebkit2gtk-4.0-dev libflac-dev libvorbis-dev libjpeg-dev libpng-dev
   # LV2: the standard's headers and validator (lv2_validate runs sordi's sord_validate), the
-  # reference host library and its tools, and a peer plug-in to compare
-  lv2-dev sordi liblilv-dev lilv-utils calf-plugins
+  # reference host library and its tools, and the peer choruses the speed benchmark compares with
+  # (Calf's Multi Chorus, Guitarix's stereo chorus)
+  lv2-dev sordi liblilv-dev lilv-utils calf-plugins guitarix-lv2
   # the lettering's stand-in faces, embedded in the plug-in by the build
   fonts-texgyre fonts-dosis
   # tests: the test framework, a virtual display with a window manager for editor tests, a clean

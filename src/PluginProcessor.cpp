@@ -130,8 +130,7 @@ float VelmorEnsembleProcessor::processBlockWith (juce::AudioBuffer<float>& buffe
     for (int channel = 0; channel < numInputs; ++channel)
         silenceNonFinite (buffer.getWritePointer (channel), buffer.getNumSamples());
 
-    const auto settings = qx5::BlockSettings::fromParameters (parameterValues);
-    const float peak = engine.process (buffer, numInputs, settings);
+    const float peak = engine.process (buffer, numInputs, engine.settingsFor (parameterValues));
 
     // A load and a store rather than one read-modify-write: should the editor's exchange fall in
     // between, it simply sees the same peak twice.

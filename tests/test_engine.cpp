@@ -1,6 +1,7 @@
 // The audio engine: filter sections, the delay voice, preparation and block processing, checked
 // against their analytic figures and against the plain reference chain.
 #include "AllocationCounter.h"
+#include "FactoryPresets.h"
 #include "ReferenceChain.h"
 #include "TestSupport.h"
 #include "engine/FastMath.h"
@@ -208,6 +209,95 @@ TEST (FilterSections, DcBlockerRemovesDcAndPassesTheTop)
     EXPECT_NEAR (std::abs (y), 2.0 / (1.0 + dc.coeff), 1e-9);
 }
 
+// Runs one run of samples through lanes the way the engine does: every step whole but the first and
+// the last kSections - 1, which only advance the sections with a sample of the run to work on.
+// Returns what the last section gave for each sample.
+template <std::size_t kSections>
+std::vector<double> runLanes (BiquadLanes<kSections>& lanes, const std::vector<double>& input)
+{
+    const auto n = (std::ptrdiff_t) input.size(), fill = (std::ptrdiff_t) kSections - 1;
+    std::vector<double> output (input.size());
+    for (std::ptrdiff_t s = 0; s < n + fill; ++s)
+    {
+        const double x = s < n ? input[(size_t) s] : 0.0;
+        if (s < fill || s >= n)
+            lanes.stepPartly (x, s, n);
+        else
+            lanes.step (x);
+        if (s >= fill)
+            output[(size_t) (s - fill)] = lanes.output (kSections - 1);
+    }
+    return output;
+}
+
+TEST (FilterSections, SideBySideInLanesTheyFilterAsInSeries)
+{
+    const double rate = 88200.0;
+    Biquad shelf, bell, lowA, lowB;
+    shelf.setHighShelf (1500.0, -6.0, rate);
+    bell.setPeaking (250.0, 0.7, 2.0, rate);
+    lowA.setLowpass (5800.0, 0.54, rate);
+    lowB.setLowpass (5800.0, 1.31, rate);
+    auto inSeries = std::array { shelf, bell, lowA, lowB };
+    auto inLanes = inSeries;
+    auto pairInSeries = std::array { lowA, lowB };
+    auto pairInLanes = pairInSeries;
+
+    // Runs shorter than the lanes' fill, odd and even ones, and a long one, one after the other, so
+    // that the state handed over between runs counts too. A gain in front of the third section is
+    // folded into its coefficients in the lanes.
+    std::mt19937 random (3);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    for (const size_t length : std::initializer_list<size_t> { 1, 2, 3, 4, 5, 64, 261, 7 })
+    {
+        SCOPED_TRACE (length);
+        std::vector<double> input (length);
+        for (auto& x : input)
+            x = noise (random);
+
+        BiquadLanes<4> lanes ({ &inLanes[0], &inLanes[1], &inLanes[2], &inLanes[3] }, { 1.0, 1.0, 0.35, 1.0 });
+        const auto fromLanes = runLanes (lanes, input);
+        lanes.storeState ({ &inLanes[0], &inLanes[1], &inLanes[2], &inLanes[3] });
+        BiquadLanes<2> pair ({ &pairInLanes[0], &pairInLanes[1] }, { 1.0, 1.0 });
+        const auto fromPair = runLanes (pair, input);
+        pair.storeState ({ &pairInLanes[0], &pairInLanes[1] });
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            const double x = input[i];
+            const double expected = inSeries[3].process (inSeries[2].process (0.35 * inSeries[1].process (inSeries[0].process (x))));
+            ASSERT_NEAR (fromLanes[i], expected, 1e-13) << i;
+            ASSERT_NEAR (fromPair[i], pairInSeries[1].process (pairInSeries[0].process (x)), 1e-13) << i;
+        }
+        for (size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_NEAR (inLanes[k].z1, inSeries[k].z1, 1e-13) << k;
+            EXPECT_NEAR (inLanes[k].z2, inSeries[k].z2, 1e-13) << k;
+        }
+    }
+}
+
+TEST (FilterSections, OnePoleInGroupsOfFourEqualsTheRecursion)
+{
+    std::mt19937 random (4);
+    std::uniform_real_distribution<double> target (3.0, 7.0);
+    for (const size_t length : std::initializer_list<size_t> { 0, 1, 3, 4, 5, 8, 11, 256 })
+    {
+        SCOPED_TRACE (length);
+        std::vector<double> samples (length);
+        for (auto& x : samples)
+            x = 0.01 * target (random);
+        auto expected = samples;
+        double previous = 4.0;
+        for (auto& y : expected)
+            previous = y = 0.99 * previous + y;
+
+        EXPECT_NEAR (onePole (samples.data(), length, 0.99, 4.0), previous, 1e-13);
+        for (size_t i = 0; i < length; ++i)
+            ASSERT_NEAR (samples[i], expected[i], 1e-13) << i;
+    }
+}
+
 TEST (DelayVoice, InterpolationReproducesStoredSamples)
 {
     DelayVoice voice;
@@ -219,6 +309,16 @@ TEST (DelayVoice, InterpolationReproducesStoredSamples)
 
     for (size_t k : { (size_t) 0, (size_t) 1, (size_t) 600, size - 1, size, 2 * size - 1 })
         EXPECT_EQ (voice.readInterpolated ((double) k), voice.delayBuffer[k % size]) << k;
+
+    // Four positions at a time read what one position at a time reads, the ring's ends included.
+    std::vector<double> positions;
+    for (double start : { 0.0, 1.0, 1765.0, 1769.5, 1771.0, 1772.0, 3536.2 })
+        for (int k = 0; k < 9; ++k)
+            positions.push_back (start + 0.37 * k);
+    auto read = positions;
+    voice.readInterpolated (read.data(), read.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        ASSERT_NEAR (read[i], voice.readInterpolated (positions[i]), 1e-15) << positions[i];
 
     std::fill (voice.delayBuffer.begin(), voice.delayBuffer.end(), 0.25);
     for (double position : { 0.0, 0.3, 17.5, 1771.9, 3000.25 })
@@ -462,6 +562,72 @@ TEST (BlockProcessing, MatchesTheReferenceChain)
                 }
                 EXPECT_LT (maxDifference (actual, expected), 2e-6f);
             }
+}
+
+// The renderer's settings and the factory presets, over a whole second so that every LFO sweeps
+// through its range, with mono and stereo input: the engine, however it is organised for speed,
+// must keep sounding as the plain chain does. The tolerance is a few steps of a float near full
+// scale, so that any change to the sound itself (a coefficient, the glide, the LFO, the order of the
+// sections) fails here, while the rounding of a rearranged but equivalent computation passes.
+TEST (BlockProcessing, HoldsTheSoundOfThePlainChainOnTheRenderersSettings)
+{
+    struct Case { std::string what; int numInputs; ParameterValues values; };
+    std::vector<Case> cases;
+    ParameterValues vibratoEverythingMoved;
+    vibratoEverythingMoved.mode = 1.0f;
+    vibratoEverythingMoved.rate = 0.7f;
+    vibratoEverythingMoved.depth = 1.0f;
+    vibratoEverythingMoved.intensity = 0.1f;
+    vibratoEverythingMoved.level = 0.9f;
+    vibratoEverythingMoved.input = 1.0f;
+    vibratoEverythingMoved.output = 1.0f;
+    ParameterValues effectOff;
+    effectOff.on = 0.0f;
+    effectOff.rate = 0.0f;
+    cases.push_back ({ "defaults", 2, {} });
+    cases.push_back ({ "vibrato, every control moved, mono input", 1, vibratoEverythingMoved });
+    cases.push_back ({ "effect off", 2, effectOff });
+    for (const auto& preset : kFactoryPresets)
+        cases.push_back ({ preset.name, 2, preset.values });
+
+    constexpr int blockSize = 512; // the renderer's
+    constexpr float tolerance = 4.0e-7f;
+    // Below 44.1 kHz the voice splits each sub-block into shorter runs.
+    for (double rate : { 44100.0, 48000.0, 96000.0, 22050.0, 8000.0 })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, " + c.what);
+            VelmorEnsembleProcessor p;
+            auto layout = p.getBusesLayout();
+            layout.getChannelSet (true, 0) = juce::AudioChannelSet::canonicalChannelSet (c.numInputs);
+            ASSERT_TRUE (p.setBusesLayout (layout));
+            p.prepareToPlay (rate, blockSize);
+            ReferenceChain reference;
+            reference.prepare (rate, blockSize);
+
+            // Plucked notes that die away from the soft clip's bend into the quiet, over a little noise.
+            const int length = (int) rate;
+            juce::AudioBuffer<float> expected (2, length);
+            std::mt19937 random (5);
+            std::uniform_real_distribution<float> noise (-0.01f, 0.01f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const double t = (i % (length / 2)) / rate;
+                    expected.setSample (ch, i, (float) (0.7 * std::exp (-6.0 * t) * std::sin (2.0 * kPi * 196.0 * (ch + 1) * t)) + noise (random));
+                }
+            auto actual = expected;
+
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const int n = std::min (blockSize, length - start);
+                juce::AudioBuffer<float> ours (actual.getArrayOfWritePointers(), 2, start, n);
+                juce::AudioBuffer<float> plain (expected.getArrayOfWritePointers(), 2, start, n);
+                EXPECT_NEAR (p.processBlockWith (ours, c.values), reference.process (plain, c.numInputs, c.values), 1e-5f);
+            }
+            EXPECT_GT (expected.getMagnitude (1, 0, length), 0.1f);
+            EXPECT_LT (maxDifference (actual, expected), tolerance);
+        }
 }
 
 TEST (BlockProcessing, SilenceAndCancellingInputGiveExactSilence)

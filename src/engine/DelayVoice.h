@@ -43,21 +43,34 @@ struct DelayVoice
     double delayMs = kStartingDelayMs;
     double rate = 44100.0;
 
+    // The longest run of samples whose reads all land on samples stored before the run: even at
+    // the shortest delay, the newest tap of the run's last sample lies behind its first sample,
+    // and the ring is long enough that the run's own samples never overwrite a tap it reads. So a
+    // run can be read in full and stored in full, in either order.
+    std::size_t longestRun = 1;
+
     // Designs the filters for the given (oversampled) rate, sizes and clears the ring and restarts
-    // the LFO and the delay glide. Sizes the scratch space for blocks of up to maxBlock samples.
+    // the LFO and the delay glide. Sizes the scratch space for runs of up to maxBlock samples.
     void prepareVoice (double sampleRate, std::size_t maxBlock);
 
-    // The voice runs in two halves. The first scales and band-limits one dry sample through the
-    // two pre low-passes (held by the caller in locals for the length of a block); the engine runs
-    // it in the same loop as its own dry-path sections, so that their recursions overlap.
+    // The voice runs in three parts. The first scales and band-limits one dry sample through the
+    // two pre low-passes; the engine runs them in the same loop as its own dry-path sections.
     static double bandLimit (Biquad& first, Biquad& second, double dry) noexcept
     {
         return second.process (first.process (dry * kInputScale));
     }
 
-    // The second half turns a block of band-limited samples into wet ones (before the mode's wet
+    // The second reads the ring for the next numSamples samples (at most longestRun): it advances
+    // the LFO and the delay glide and writes the interpolated samples, to be passed through the two
+    // post low-passes, to delayed.
+    void readRun (double* delayed, std::size_t numSamples, const VoiceSettings& settings) noexcept;
+
+    // The third saturates the same run's band-limited samples and stores them in the ring.
+    void storeRun (const double* bandLimited, std::size_t numSamples) noexcept;
+
+    // The whole voice for a block of band-limited samples: wet ones out (before the mode's wet
     // gain). Both pointers may be the same; numSamples must not exceed the maxBlock given to
-    // prepareVoice.
+    // prepareVoice. The engine runs the same parts with the post low-passes in its own loop.
     void processVoice (const double* bandLimited, double* wet, std::size_t numSamples, const VoiceSettings& settings) noexcept;
 
     // The ring read at a fractional position in samples, 0 <= position < 2 * ring size.
@@ -87,15 +100,32 @@ struct DelayVoice
             p2 = delayBuffer[wrap (i0 + 2)];
         }
 
-        // Four-point, third-order Hermite (Catmull-Rom).
-        const double c1 = 0.5 * (p1 - pm1);
-        const double c2 = pm1 - 2.5 * p0 + 2.0 * p1 - 0.5 * p2;
-        const double c3 = 0.5 * (p2 - pm1) + 1.5 * (p0 - p1);
-        return ((c3 * f + c2) * f + c1) * f + p0;
+        double y;
+        hermite (pm1, p0, p1, p2, f, y);
+        return y;
+    }
+
+    // The ring read at numSamples positions, in place; the same values as readInterpolated, four
+    // positions at a time.
+    void readInterpolated (double* positions, std::size_t numSamples) noexcept;
+
+    // Four-point, third-order Hermite (Catmull-Rom) between p0 and p1, for one position or for a
+    // vector of them (handed back through y, as a vector return would differ between processors).
+    template <typename Samples>
+    static void hermite (const Samples& pm1, const Samples& p0, const Samples& p1, const Samples& p2, const Samples& f, Samples& y) noexcept
+    {
+        const Samples c1 = 0.5 * (p1 - pm1);
+        const Samples c2 = pm1 - 2.5 * p0 + 2.0 * p1 - 0.5 * p2;
+        const Samples c3 = 0.5 * (p2 - pm1) + 1.5 * (p0 - p1);
+        y = ((c3 * f + c2) * f + c1) * f + p0;
     }
 
 private:
-    std::vector<double> scratch;
+    // At most as many positions as the scratch space holds.
+    void readInterpolatedPiece (double* positions, std::size_t numSamples) noexcept;
+
+    std::vector<double> saturated, scratch;
+    std::vector<std::int32_t> firstTaps;
 };
 
 } // namespace qx5

@@ -39,6 +39,20 @@ BlockSettings BlockSettings::fromParameters (const ParameterValues& p) noexcept
     return s;
 }
 
+const BlockSettings& EnsembleEngine::settingsFor (const ParameterValues& values) noexcept
+{
+    bool same = haveCachedSettings;
+    for (auto field : kParameterFields)
+        same = same && values.*field == cachedValues.*field;
+    if (! same)
+    {
+        cachedValues = values;
+        cachedSettings = BlockSettings::fromParameters (values);
+        haveCachedSettings = true;
+    }
+    return cachedSettings;
+}
+
 int EnsembleEngine::prepare (double sampleRate, int maximumBlockSize, Oversampler choice)
 {
     maxBlockSize = std::max (1, maximumBlockSize);
@@ -65,7 +79,7 @@ int EnsembleEngine::prepare (double sampleRate, int maximumBlockSize, Oversample
     levelGain.reset (oversampledRate, kRampSeconds);
     effectMix.reset (oversampledRate, kRampSeconds);
 
-    for (auto* scratch : { &drive, &mix, &compensation, &dry, &wet })
+    for (auto* scratch : { &drive, &mix, &compensation, &dry, &bandLimited, &wet })
         scratch->assign (kSubBlock, 0.0);
     for (auto* scratch : { &oversampledLeft, &oversampledRight })
         scratch->assign (kSubBlock, 0.0f);
@@ -124,14 +138,17 @@ void EnsembleEngine::processHostBlock (float* left, float* right, std::size_t nu
     }
 
     // Each piece is up-sampled straight into the chain's input and down-sampled as soon as the
-    // chain is done with it, while it is still in the cache.
-    constexpr std::size_t hostSubBlock = kSubBlock / 2;
+    // chain is done with it, while it is still in the cache; the down-sampling of one piece runs in
+    // the same loop as the up-sampling of the next.
+    static constexpr std::size_t hostSubBlock = kSubBlock / 2;
+    const auto pieceAt = [numSamples] (std::size_t start) { return std::min (hostSubBlock, numSamples - start); };
+    oversampler.upsample (left, dry.data(), pieceAt (0));
     for (std::size_t start = 0; start < numSamples; start += hostSubBlock)
     {
-        const std::size_t n = std::min (hostSubBlock, numSamples - start);
-        oversampler.upsample (left + start, dry.data(), n);
+        const std::size_t n = pieceAt (start), next = start + n;
         processSubBlock (2 * n, settings, oversampledLeft.data(), oversampledRight.data());
-        oversampler.downsample (oversampledLeft.data(), oversampledRight.data(), left + start, right + start, n);
+        oversampler.downsampleAndUpsample (oversampledLeft.data(), oversampledRight.data(), left + start, right + start, n,
+                                           left + next, dry.data(), pieceAt (next));
     }
     oversampler.endOfBlock();
 }
@@ -155,8 +172,13 @@ QX5_VECTORISED void EnsembleEngine::processSubBlock (std::size_t n, const BlockS
     else
     {
         const double g = (double) levelGain.getTargetValue();
+        if (g != steadyDrive)
+        {
+            steadyDrive = g;
+            steadyCompensation = compensationFor (g);
+        }
         std::fill_n (drive.begin(), n, g);
-        std::fill_n (compensation.begin(), n, compensationFor (g));
+        std::fill_n (compensation.begin(), n, steadyCompensation);
     }
 
     if (effectMix.isSmoothing())
@@ -170,34 +192,39 @@ QX5_VECTORISED void EnsembleEngine::processSubBlock (std::size_t n, const BlockS
         dry[i] = dry[i] * inputGain * drive[i] * (1.0 / kClipCeiling);
     fastTanh (dry.data(), dry.data(), wet.data(), n);
 
-    // Four running maxima instead of one, so that the comparisons do not wait on each other.
-    double peaks[4] = { blockPeak, 0.0, 0.0, 0.0 };
-    for (std::size_t i = 0; i < n; ++i)
+    // The clip's output and its peak, four samples at a time: four running maxima, so that the
+    // comparisons do not wait on each other.
     {
-        dry[i] *= kClipCeiling;
-        peaks[i % 4] = std::max (peaks[i % 4], std::abs (dry[i]));
-    }
-    blockPeak = std::max (std::max (peaks[0], peaks[1]), std::max (peaks[2], peaks[3]));
-
-    // DC blocker and tone make the dry signal, and the voice's band-limit of it runs in the
-    // same loop. The sections work on local copies, which the compiler keeps in registers.
-    {
-        DcBlocker dc = dcBlocker;
-        Biquad shelf = toneShelf, bell = toneBell;
-        Biquad preA = voice.preLowpassA, preB = voice.preLowpassB;
-        for (std::size_t i = 0; i < n; ++i)
+        using Four = LanesOf<4>::Doubles;
+        Four peaks {};
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4)
         {
-            dry[i] = bell.process (shelf.process (dc.process (dry[i])));
-            wet[i] = DelayVoice::bandLimit (preA, preB, dry[i]);
+            Four clipped;
+            __builtin_memcpy (&clipped, dry.data() + i, sizeof clipped);
+            clipped *= kClipCeiling;
+            __builtin_memcpy (dry.data() + i, &clipped, sizeof clipped);
+            const Four magnitude = clipped < 0.0 ? -clipped : clipped;
+            peaks = peaks < magnitude ? magnitude : peaks;
         }
-        dcBlocker = dc;
-        toneShelf = shelf;
-        toneBell = bell;
-        voice.preLowpassA = preA;
-        voice.preLowpassB = preB;
+        double peak = std::max (std::max (std::max (blockPeak, peaks[0]), peaks[1]), std::max (peaks[2], peaks[3]));
+        for (; i < n; ++i)
+        {
+            dry[i] *= kClipCeiling;
+            peak = std::max (peak, std::abs (dry[i]));
+        }
+        blockPeak = peak;
     }
 
-    voice.processVoice (wet.data(), wet.data(), n, settings.voice);
+    // The dry path and the voice, run by run: each run's reads of the ring come from samples
+    // stored before it.
+    for (std::size_t start = 0; start < n; start += voice.longestRun)
+    {
+        const std::size_t length = std::min (voice.longestRun, n - start);
+        voice.readRun (wet.data() + start, length, settings.voice);
+        runSections (start, length);
+        voice.storeRun (bandLimited.data() + start, length);
+    }
 
     // Output matrix.
     if (mono)
@@ -205,7 +232,7 @@ QX5_VECTORISED void EnsembleEngine::processSubBlock (std::size_t n, const BlockS
         for (std::size_t i = 0; i < n; ++i)
         {
             const double m = mix[i];
-            const double out = (2.0 - m) * 0.5 * (dry[i] + m * (wet[i] * wetGain)) * compensation[i];
+            const double out = (2.0 - m) * 0.5 * (dry[i] + m * (wet[i] * (1.0 / DelayVoice::kInputScale) * wetGain)) * compensation[i];
             outL[i] = (float) out;
             outR[i] = (float) out;
         }
@@ -216,9 +243,66 @@ QX5_VECTORISED void EnsembleEngine::processSubBlock (std::size_t n, const BlockS
         {
             const double m = mix[i];
             outL[i] = (float) (dry[i] * compensation[i]);
-            outR[i] = (float) (((1.0 - m) * dry[i] + m * (wet[i] * wetGain)) * compensation[i]);
+            outR[i] = (float) (((1.0 - m) * dry[i] + m * (wet[i] * (1.0 / DelayVoice::kInputScale) * wetGain)) * compensation[i]);
         }
     }
+}
+
+QX5_VECTORISED void EnsembleEngine::runSections (std::size_t start, std::size_t length) noexcept
+{
+    // Every recursive section of the run in one loop: the DC blocker, then the tone sections and
+    // the voice's pre low-passes side by side in four lanes (the voice's input scale folded into
+    // the first low-pass), and the voice's post low-passes in two more. The two groups are
+    // independent within a run, as the post low-passes take what readRun read from the ring.
+    DcBlocker dc = dcBlocker;
+    BiquadLanes<4> pre ({ &toneShelf, &toneBell, &voice.preLowpassA, &voice.preLowpassB }, { 1.0, 1.0, DelayVoice::kInputScale, 1.0 });
+    BiquadLanes<2> post ({ &voice.postLowpassA, &voice.postLowpassB }, { 1.0, 1.0 });
+    double* const dryOut = dry.data() + start;
+    double* const band = bandLimited.data() + start;
+    double* const delayed = wet.data() + start;
+    const auto n = (std::ptrdiff_t) length;
+
+    // Step s feeds sample s in and gives out the bell's sample s - 1, the band-limited sample s - 3
+    // and the post-filtered sample s - 1. In place: each step reads its sample before it writes an
+    // earlier one.
+    const auto step = [&] (std::ptrdiff_t s, auto partly) {
+        const double clipped = s < n ? dryOut[s] : 0.0;
+        const double delayedIn = s < n ? delayed[s] : 0.0;
+        if constexpr (decltype (partly)::value)
+        {
+            pre.stepPartly (s < n ? dc.process (clipped) : 0.0, s, n);
+            post.stepPartly (delayedIn, s, n);
+            if (s >= 1 && s <= n)
+            {
+                dryOut[s - 1] = pre.output (1);
+                delayed[s - 1] = post.output (1);
+            }
+            if (s >= 3)
+                band[s - 3] = pre.output (3);
+        }
+        else
+        {
+            pre.step (dc.process (clipped));
+            post.step (delayedIn);
+            dryOut[s - 1] = pre.output (1);
+            delayed[s - 1] = post.output (1);
+            band[s - 3] = pre.output (3);
+        }
+    };
+
+    // The first and the last three steps have sections without a sample of the run.
+    constexpr std::ptrdiff_t fill = 3;
+    const std::ptrdiff_t full = std::min (fill, n);
+    for (std::ptrdiff_t s = 0; s < full; ++s)
+        step (s, std::true_type {});
+    for (std::ptrdiff_t s = fill; s < n; ++s)
+        step (s, std::false_type {});
+    for (std::ptrdiff_t s = n; s < n + fill; ++s)
+        step (s, std::true_type {});
+
+    dcBlocker = dc;
+    pre.storeState ({ &toneShelf, &toneBell, &voice.preLowpassA, &voice.preLowpassB });
+    post.storeState ({ &voice.postLowpassA, &voice.postLowpassB });
 }
 
 } // namespace qx5

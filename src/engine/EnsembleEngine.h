@@ -50,6 +50,10 @@ public:
 
     bool isPrepared() const noexcept { return maxBlockSize > 0; }
 
+    // BlockSettings::fromParameters, worked out again only when a value has moved: its powers
+    // cost about as much as the chain of a short block.
+    const BlockSettings& settingsFor (const ParameterValues&) noexcept;
+
     // Processes the buffer in place. Channel 0 holds the input, and channel 1 too when
     // numInputChannels is 2 or more; on return channels 0 and 1 hold left and right. The buffer
     // needs at least two channels. Blocks longer than the prepared size are run in pieces.
@@ -76,7 +80,17 @@ private:
     // from dry[] and writes the left and right outputs to be down-sampled.
     void processSubBlock (std::size_t numSamples, const BlockSettings&, float* left, float* right) noexcept;
 
-    std::vector<double> drive, mix, compensation, dry, wet;
+    // The chain's recursive sections over one run of the voice, in place: the soft-clipped samples
+    // in dry[] become the dry signal, the voice's reads in wet[] are post-filtered, and the
+    // band-limited signal goes to bandLimited[].
+    void runSections (std::size_t start, std::size_t length) noexcept;
+
+    std::vector<double> drive, mix, compensation, dry, bandLimited, wet;
+
+    ParameterValues cachedValues;
+    BlockSettings cachedSettings;
+    bool haveCachedSettings = false;
+    double steadyDrive = -1.0, steadyCompensation = 0.0; // the compensation of a drive that holds still
     std::vector<float> oversampledLeft, oversampledRight;
 };
 

@@ -7,10 +7,12 @@
 // Branch-free tanh and sine for the engine's block loops, written so that the compiler can
 // vectorise them. Their absolute error is a few parts in 1e16, far below what a float output can
 // show, and both give exactly 0 for 0.
-// The block loops of the engine are also compiled for processors with AVX2 and FMA, picked when
-// the plug-in loads; other processors run the baseline build of the same code.
+// The block loops of the engine are also compiled for processors with AVX2 and FMA and for those
+// with AVX-512 as well (whose thirty-two vector registers hold all of a loop's filter state; the
+// build keeps its vectors 256 bits wide), picked when the plug-in loads; other processors run the
+// baseline build of the same code.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
- #define QX5_VECTORISED __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+ #define QX5_VECTORISED __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
  #define QX5_VECTORISED
 #endif
@@ -52,7 +54,8 @@ inline double expForTanh (double y) noexcept
 }
 
 // out[i] = tanh(in[i]) for a block; in and out may be the same array, scratch holds n values.
-// The work is split into three passes because each of them vectorises on its own.
+// The work is split into two passes because each of them vectorises on its own; in the second
+// the divisions overlap the next samples' exponentials.
 inline void fastTanh (const double* in, double* out, double* scratch, std::size_t n) noexcept
 {
     constexpr double kSaturated = 20.0; // tanh(20) rounds to 1 in double precision
@@ -62,9 +65,7 @@ inline void fastTanh (const double* in, double* out, double* scratch, std::size_
         scratch[i] = a < kSaturated ? a : kSaturated;
     }
     for (std::size_t i = 0; i < n; ++i)
-        scratch[i] = expForTanh (2.0 * scratch[i]);
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = std::copysign (1.0 - 2.0 / (scratch[i] + 1.0), in[i]);
+        out[i] = std::copysign (1.0 - 2.0 / (expForTanh (2.0 * scratch[i]) + 1.0), in[i]);
 }
 
 // sin(x) for |x| <= pi / 2: the odd Taylor series to the 21st power.

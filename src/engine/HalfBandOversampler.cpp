@@ -23,18 +23,20 @@ std::unique_ptr<juce::dsp::Oversampling<float>> HalfBandOversampler::makeFramewo
         channels, stages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, maximumQuality, integerLatency);
 }
 
-void HalfBandOversampler::design (Cascade<float>& direct, Cascade<float>& delayed, float transitionWidth, float stopbandDb)
+template <std::size_t kDirect, std::size_t kDelayed>
+void HalfBandOversampler::design (std::array<float, kDirect>& direct, std::array<float, kDelayed>& delayed, float transitionWidth, float stopbandDb)
 {
     const auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
 
     // The delayed path starts with a plain one-sample delay, which the stage runs as the held
-    // output of that path; its all-pass sections follow. A design longer than the capacity would be
-    // cut short, never overrun it; the tests' comparison with the framework's oversampler shows it.
-    const auto fill = [] (Cascade<float>& cascade, const auto& path, int first) {
-        cascade = {};
-        jassert (path.size() - first <= (int) Cascade<float>::kCapacity);
-        for (int i = first; i < path.size() && cascade.sections < Cascade<float>::kCapacity; ++i)
-            cascade.coefficients[cascade.sections++] = path.getObjectPointer (i)->coefficients[0];
+    // output of that path; its all-pass sections follow. A design of another length is never
+    // overrun; the tests' comparison with the framework's oversampler shows it.
+    const auto fill = [] (auto& coefficients, const auto& path, int first) {
+        coefficients = {};
+        const auto sections = (std::size_t) (path.size() - first);
+        jassert (sections == coefficients.size());
+        for (std::size_t n = 0; n < std::min (sections, coefficients.size()); ++n)
+            coefficients[n] = path.getObjectPointer (first + (int) n)->coefficients[0];
     };
     fill (direct, structure.directPath, 0);
     fill (delayed, structure.delayedPath, 1);
@@ -42,19 +44,21 @@ void HalfBandOversampler::design (Cascade<float>& direct, Cascade<float>& delaye
 
 int HalfBandOversampler::prepare()
 {
+    std::array<float, kUpDirectSections> upDirect;
+    std::array<float, kUpDelayedSections> upDelayed;
     design (upDirect, upDelayed, kUpTransitionWidth, kUpStopbandDb);
+    upDirectFirst = {};
+    upDirectFirst.coefficients[0] = upDirect[0];
+    upPaths = {};
+    for (std::size_t n = 0; n < kUpDelayedSections; ++n)
+        upPaths.coefficients[n] = Lanes { upDirect[n + 1], upDelayed[n], 0.0f, 0.0f };
 
-    // Both channels go down through the same filter, so each coefficient fills both lanes.
-    Cascade<float> direct, delayed;
-    design (direct, delayed, kDownTransitionWidth, kDownStopbandDb);
-    for (auto [wide, narrow] : { std::pair { &downDirect, &direct }, std::pair { &downDelayed, &delayed } })
-    {
-        *wide = {};
-        wide->sections = narrow->sections;
-        for (std::size_t n = 0; n < narrow->sections; ++n)
-            wide->coefficients[n] = Stereo {} + narrow->coefficients[n];
-    }
-    downDelayedOutput = compensationInput = compensationOutput = Stereo {};
+    std::array<float, kDownSections> downDirect, downDelayed;
+    design (downDirect, downDelayed, kDownTransitionWidth, kDownStopbandDb);
+    downPaths = {};
+    for (std::size_t n = 0; n < kDownSections; ++n)
+        downPaths.coefficients[n] = Lanes { downDirect[n], downDirect[n], downDelayed[n], downDelayed[n] };
+    downDelayedOutput = compensationInput = compensationOutput = Lanes {};
 
     // The compensating delay is the difference between the framework oversampler's latency with
     // and without its integer-latency compensation.
@@ -77,40 +81,60 @@ int HalfBandOversampler::prepare()
 
 void HalfBandOversampler::upsample (const float* in, double* out, std::size_t numSamples) noexcept
 {
-    auto direct = upDirect, delayed = upDelayed; // locals, which the compiler keeps in registers
-    for (std::size_t i = 0; i < numSamples; ++i)
-    {
-        const float x = in[i];
-        out[2 * i] = direct.run (x);
-        out[2 * i + 1] = delayed.run (x);
-    }
-    upDirect = direct;
-    upDelayed = delayed;
+    downsampleAndUpsample (nullptr, nullptr, nullptr, nullptr, 0, in, out, numSamples);
 }
 
 void HalfBandOversampler::downsample (const float* left, const float* right, float* outLeft, float* outRight, std::size_t numSamples) noexcept
 {
-    auto direct = downDirect, delayed = downDelayed;
-    Stereo held = downDelayedOutput, lastInput = compensationInput, lastOutput = compensationOutput;
-    const Stereo coefficient = Stereo {} + compensationCoefficient;
+    downsampleAndUpsample (left, right, outLeft, outRight, numSamples, nullptr, nullptr, 0);
+}
 
-    for (std::size_t i = 0; i < numSamples; ++i)
-    {
-        const Stereo even { left[2 * i], right[2 * i], 0.0f, 0.0f };
-        const Stereo odd { left[2 * i + 1], right[2 * i + 1], 0.0f, 0.0f };
-        const Stereo halfBand = (held + direct.run (even)) * 0.5f;
-        held = delayed.run (odd);
+void HalfBandOversampler::downsampleAndUpsample (const float* left, const float* right, float* outLeft, float* outRight, std::size_t numDown,
+                                                 const float* in, double* out, std::size_t numUp) noexcept
+{
+    // Locals, which the compiler keeps in registers.
+    auto upFirst = upDirectFirst;
+    auto upBoth = upPaths;
+    auto downBoth = downPaths;
+    Lanes held = downDelayedOutput, lastInput = compensationInput, lastOutput = compensationOutput;
+    const Lanes coefficient = Lanes {} + compensationCoefficient;
+
+    const auto up = [&] (std::size_t i) {
+        const float x = in[i];
+        const Lanes paths = upBoth.run (Lanes { upFirst.run (x), x, 0.0f, 0.0f });
+        out[2 * i] = paths[0];
+        out[2 * i + 1] = paths[1];
+    };
+
+    const auto down = [&] (std::size_t i) {
+        const Lanes paths = downBoth.run (Lanes { left[2 * i], right[2 * i], left[2 * i + 1], right[2 * i + 1] });
+        const Lanes halfBand = (held + paths) * 0.5f;
+        held = __builtin_shufflevector (paths, paths, 2, 3, 2, 3);
 
         // The first-order Thiran all-pass that makes the latency a whole number of samples.
-        const Stereo compensated = lastInput + coefficient * (halfBand - lastOutput);
+        const Lanes compensated = lastInput + coefficient * (halfBand - lastOutput);
         lastInput = halfBand;
         lastOutput = compensated;
         outLeft[i] = compensated[0];
         outRight[i] = compensated[1];
-    }
+    };
 
-    downDirect = direct;
-    downDelayed = delayed;
+    // Each filter waits on its own feedback from one sample to the next; side by side in one loop
+    // the two waits overlap.
+    const std::size_t both = std::min (numDown, numUp);
+    for (std::size_t i = 0; i < both; ++i)
+    {
+        down (i);
+        up (i);
+    }
+    for (std::size_t i = both; i < numDown; ++i)
+        down (i);
+    for (std::size_t i = both; i < numUp; ++i)
+        up (i);
+
+    upDirectFirst = upFirst;
+    upPaths = upBoth;
+    downPaths = downBoth;
     downDelayedOutput = held;
     compensationInput = lastInput;
     compensationOutput = lastOutput;
@@ -118,17 +142,20 @@ void HalfBandOversampler::downsample (const float* left, const float* right, flo
 
 void HalfBandOversampler::endOfBlock() noexcept
 {
-    for (auto* cascade : { &upDirect, &upDelayed })
-        for (auto& memory : cascade->memories)
-            juce::dsp::util::snapToZero (memory);
-    for (auto* cascade : { &downDirect, &downDelayed })
-        for (auto& memory : cascade->memories)
-            for (int lane = 0; lane < 2; ++lane)
+    for (auto& memory : upDirectFirst.memories)
+        juce::dsp::util::snapToZero (memory);
+
+    const auto snapLanes = [] (auto& memories) {
+        for (auto& memory : memories)
+            for (int lane = 0; lane < 4; ++lane)
             {
                 float value = memory[lane];
                 juce::dsp::util::snapToZero (value);
                 memory[lane] = value;
             }
+    };
+    snapLanes (upPaths.memories);
+    snapLanes (downPaths.memories);
 }
 
 } // namespace qx5

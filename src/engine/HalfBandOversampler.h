@@ -36,49 +36,64 @@ public:
     // the latency compensation.
     void downsample (const float* left, const float* right, float* outLeft, float* outRight, std::size_t numSamples) noexcept;
 
+    // Both at once: down-samples one piece of the chain's output (numDown host samples) and
+    // up-samples the next piece of the host's input (numUp host samples) in one loop, so that the
+    // two recursions run side by side. The result is the same as downsample followed by upsample.
+    void downsampleAndUpsample (const float* left, const float* right, float* outLeft, float* outRight, std::size_t numDown,
+                                const float* in, double* out, std::size_t numUp) noexcept;
+
     // The framework's oversampler sets filter memories within +-1e-8 to zero at the end of each of
     // its calls, so this must come wherever the framework's calls would end: after each host block
     // that has been up- and down-sampled, however many pieces it was run in.
     void endOfBlock() noexcept;
 
 private:
-    // Left and right side by side in the lanes of one register (the other two lanes idle). Each
-    // lane does exactly the scalar arithmetic, so the results are the same.
-    using Stereo = float __attribute__ ((vector_size (4 * sizeof (float))));
+    // Four single-precision lanes of one register. Each lane does exactly the scalar arithmetic,
+    // so the results are the same.
+    using Lanes = float __attribute__ ((vector_size (4 * sizeof (float))));
 
-    // One path of a polyphase filter: cascaded first-order all-pass sections, run as the
-    // framework's stage runs them. The framework's design has at most four per path; with a fixed
-    // capacity the compiler keeps a whole cascade in registers.
-    template <typename Sample>
+    // One path of a polyphase filter, or several side by side in lanes: cascaded first-order
+    // all-pass sections, run as the framework's stage runs them. The number of sections is fixed,
+    // so that the compiler unrolls the cascade and keeps its memories in registers from one sample
+    // to the next.
+    template <typename Sample, std::size_t kSections>
     struct Cascade
     {
-        static constexpr std::size_t kCapacity = 4;
-        std::array<Sample, kCapacity> coefficients {}, memories {};
-        std::size_t sections = 0;
+        std::array<Sample, kSections> coefficients {}, memories {};
 
         Sample run (Sample x) noexcept
         {
-            for (std::size_t n = 0; n < kCapacity; ++n)
+            for (std::size_t n = 0; n < kSections; ++n)
             {
-                if (n < sections)
-                {
-                    const Sample y = coefficients[n] * x + memories[n];
-                    memories[n] = x - coefficients[n] * y;
-                    x = y;
-                }
+                const Sample y = coefficients[n] * x + memories[n];
+                memories[n] = x - coefficients[n] * y;
+                x = y;
             }
             return x;
         }
     };
 
-    // The direct and the delayed path of one half-band filter, from the framework's designer.
-    static void design (Cascade<float>& direct, Cascade<float>& delayed, float transitionWidth, float stopbandDb);
+    // The framework's designs at the transition widths and stop bands of its maximum quality have
+    // these many all-pass sections in the direct and the delayed path (not counting the delayed
+    // path's plain one-sample delay); prepare checks them, and the tests' comparison with the
+    // framework's oversampler would fail on any other.
+    static constexpr std::size_t kUpDirectSections = 4, kUpDelayedSections = 3;
+    static constexpr std::size_t kDownSections = 3; // in each path
 
-    Cascade<float> upDirect, upDelayed;
-    Cascade<Stereo> downDirect, downDelayed;
-    Stereo downDelayedOutput {};       // the delayed path's output, held for one host sample
-    Stereo compensationInput {};       // the compensation's previous input and output
-    Stereo compensationOutput {};
+    // The direct and the delayed path of one half-band filter, from the framework's designer.
+    template <std::size_t kDirect, std::size_t kDelayed>
+    static void design (std::array<float, kDirect>& direct, std::array<float, kDelayed>& delayed, float transitionWidth, float stopbandDb);
+
+    // Up: the direct path's first section on its own, then its other sections beside the delayed
+    // path's in lanes 0 and 1. Down: the direct path for left and right in lanes 0 and 1, the
+    // delayed path in lanes 2 and 3.
+    static_assert (kUpDirectSections == kUpDelayedSections + 1);
+    Cascade<float, 1> upDirectFirst;
+    Cascade<Lanes, kUpDelayedSections> upPaths;
+    Cascade<Lanes, kDownSections> downPaths;
+    Lanes downDelayedOutput {};       // the delayed path's output, held for one host sample, in lanes 0 and 1
+    Lanes compensationInput {};       // the compensation's previous input and output, left and right
+    Lanes compensationOutput {};
     float compensationCoefficient = 0.0f; // of the first-order Thiran all-pass
 };
 
