@@ -20,15 +20,26 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 add_compile_options(-g "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
 
 if(QX5_HARDENING AND NOT QX5_SANITIZE)
-    set(QX5_HARDENING_COMPILE_FLAGS
-        -fstack-protector-strong -fstack-clash-protection
-        -Wformat -Werror=format-security -Wdate-time -D_FORTIFY_SOURCE=2)
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
-        list(APPEND QX5_HARDENING_COMPILE_FLAGS -fcf-protection)
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-        list(APPEND QX5_HARDENING_COMPILE_FLAGS -mbranch-protection=standard)
+    set(QX5_HARDENING_COMPILE_FLAGS -fstack-protector-strong)
+    if(NOT WIN32)
+        list(APPEND QX5_HARDENING_COMPILE_FLAGS -fstack-clash-protection)
     endif()
-    set(QX5_HARDENING_LINK_FLAGS -Wl,-z,relro -Wl,-z,now)
+    list(APPEND QX5_HARDENING_COMPILE_FLAGS -Wformat -Werror=format-security -Wdate-time -D_FORTIFY_SOURCE=2)
+    if(WIN32)
+        # Windows probes every new stack page by itself (MinGW's ___chkstk_ms), which is what
+        # stack-clash protection adds elsewhere (and GCC 12 fails on it with Windows' unwind
+        # tables); the PE counterparts of the ELF link protections: address-space layout
+        # randomisation with 64-bit entropy and a non-executable data area. MinGW keeps the stack
+        # protector's checks in a library of their own, which the driver links when told.
+        set(QX5_HARDENING_LINK_FLAGS -fstack-protector-strong -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
+    else()
+        if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+            list(APPEND QX5_HARDENING_COMPILE_FLAGS -fcf-protection)
+        elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+            list(APPEND QX5_HARDENING_COMPILE_FLAGS -mbranch-protection=standard)
+        endif()
+        set(QX5_HARDENING_LINK_FLAGS -Wl,-z,relro -Wl,-z,now)
+    endif()
 
     add_compile_options(${QX5_HARDENING_COMPILE_FLAGS})
     add_link_options(${QX5_HARDENING_LINK_FLAGS})

@@ -32,17 +32,30 @@ packages=(
   libxrandr-dev:arm64 libxcursor-dev:arm64 libxcomposite-dev:arm64 libgl-dev:arm64 libflac-dev:arm64
   libvorbis-dev:arm64 libjpeg-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
   lv2-dev:arm64 liblilv-dev:arm64 libsuil-dev:arm64 libxtst-dev:arm64 libgtest-dev:arm64 pkg-config:arm64
+  # the Windows build: MinGW-w64 with posix threads and its zlib, Wine to run the results (and
+  # xwininfo to see their windows), and the installer's and the zip's tools, faketime to date the
+  # installer (scripts/setup-windows-libraries.sh builds the rest)
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 x11-utils
+  wixl msitools zip unzip faketime
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-dpkg --print-foreign-architectures | grep -qx arm64 || "${sudo_cmd[@]}" dpkg --add-architecture arm64
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  dpkg --print-foreign-architectures | grep -qx arm64 || "${sudo_cmd[@]}" dpkg --add-architecture arm64
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/setup-windows-libraries.sh"
+# The Wine prefix that the Windows build runs its programs in, made once (a first start of Wine
+# takes seconds, and two builds starting it at once would race).
+wine_prefix="${XDG_CACHE_HOME:-$HOME/.cache}/qx5/wine"
+[ -f "$wine_prefix/system.reg" ] || "$root/scripts/wine.sh" wineboot --init >/dev/null 2>&1

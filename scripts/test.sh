@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds QX-5, a sanitizer build of its unit tests, LV2 UI tests and state
-# fuzzer, the arm64 cross build and both Debian packages, and runs the whole suite through CTest
-# on a virtual display with a window manager (the arm64 programs under user-mode emulation).
+# fuzzer, the arm64 and Windows cross builds, both Debian packages and the Windows installer and
+# zip, and runs the whole suite through CTest on a virtual display with a window manager (the arm64
+# programs under user-mode emulation, the Windows ones under Wine).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/environment.sh"
@@ -11,15 +12,18 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE
     -DBUILD_TESTING=ON -DQX5_SANITIZE=ON >/dev/null
 cmake --build "$root/build-sanitize" --parallel "$jobs" --target qx5_tests qx5_lv2_ui_tests qx5_fuzz_state
 
-# Both packages into dist/; the arm64 one from the cross build in build-arm64, where the arm64 unit
-# tests are built too (at the lowest priority, like the rest of that build).
+# The packages into dist/; the arm64 and Windows ones from the cross builds in build-arm64 and
+# build-win64, where their test programs are built too (at the lowest priority, like the rest of
+# those builds).
 bash "$root/scripts/package.sh"
 nice -n 19 cmake --build "$root/build-arm64" --parallel "$jobs" --target qx5_tests
+nice -n 19 cmake --build "$root/build-win64" --parallel "$jobs" --target qx5_tests qx5_vst3_host_test qx5-snapshot \
+    qx5_bench_engine
 
 # Tests on explicitly: a build/ left by the install command has them switched off.
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
     -DQX5_SANITIZER_BUILD="$root/build-sanitize" -DQX5_ARM64_BUILD="$root/build-arm64" \
-    -DQX5_PACKAGES="$root/dist" >/dev/null
+    -DQX5_WINDOWS_BUILD="$root/build-win64" -DQX5_PACKAGES="$root/dist" >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
 
 # The editor tests and the host-level test open windows: give them a display of their own.

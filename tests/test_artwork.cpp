@@ -8,6 +8,24 @@
 
 namespace
 {
+   #if JUCE_WINDOWS
+    // The face GDI really selects when asked for this family and weight.
+    juce::String faceGdiDraws (const juce::String& family, bool bold)
+    {
+        const auto dc = CreateCompatibleDC (nullptr);
+        const auto font = CreateFontW (-32, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                       OUT_OUTLINE_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH,
+                                       family.toWideCharPointer());
+        const auto previous = SelectObject (dc, font);
+        wchar_t face[LF_FACESIZE] {};
+        GetTextFaceW (dc, LF_FACESIZE, face);
+        SelectObject (dc, previous);
+        DeleteObject (font);
+        DeleteDC (dc);
+        return juce::String (face);
+    }
+   #endif
+
     constexpr float zoom = 4.0f;
     const juce::Point<float> ringCentre { 50.0f, 50.0f };
     constexpr float ringRadius = 30.0f;
@@ -52,13 +70,23 @@ TEST (Shapes, ChromeDiscWithoutRoomDrawsNothing)
 TEST (Lettering, FacesAreTheRequestedOnesOrTheEmbeddedStandIns)
 {
     // Where the machine lacks a requested face (as the test machines do), the face embedded in the
-    // plug-in stands in, in the style asked for.
+    // plug-in stands in, in the style asked for. On Windows the stand-in goes by the family name and
+    // weight GDI knows it by, and GDI must really find it there: it would draw a substitute
+    // silently, under its own name.
     struct Case { juce::Font font; const char* requested; const char* standIn; const char* standInStyle; bool bold; };
+   #if JUCE_WINDOWS
+    const Case cases[] = {
+        { qx5::plainFont (14.0f, false), "Helvetica Neue", "TeXGyreHeros", "Regular", false },
+        { qx5::plainFont (8.5f, true), "Helvetica Neue", "TeXGyreHeros", "Bold", true },
+        { qx5::roundedFont (34.0f), "Arial Rounded MT Bold", "Dosis", "Bold", false },
+    };
+   #else
     const Case cases[] = {
         { qx5::plainFont (14.0f, false), "Helvetica Neue", "TeX Gyre Heros", "Regular", false },
         { qx5::plainFont (8.5f, true), "Helvetica Neue", "TeX Gyre Heros", "Bold", true },
         { qx5::roundedFont (34.0f), "Arial Rounded MT Bold", "Dosis", "ExtraBold", false },
     };
+   #endif
     const auto installed = juce::Font::findAllTypefaceNames();
 
     for (const auto& c : cases)
@@ -76,6 +104,9 @@ TEST (Lettering, FacesAreTheRequestedOnesOrTheEmbeddedStandIns)
 
         EXPECT_EQ (typeface->getName(), c.standIn);
         EXPECT_EQ (typeface->getStyle(), c.standInStyle);
+       #if JUCE_WINDOWS
+        EXPECT_EQ (faceGdiDraws (c.standIn, juce::String (c.standInStyle) == "Bold"), c.standIn);
+       #endif
     }
 }
 

@@ -6,6 +6,7 @@
 // editor's peak light a drive peak before the picture is taken. Writes <output.png> at 1x and
 // <output>@2x.png beside it.
 
+#include "Platform.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
@@ -35,13 +36,14 @@ int main (int argc, char* argv[])
     juce::File output;
     float peak = 0.0f;
 
-    for (int i = 1; i < argc; ++i)
+    const auto arguments = qx5::tools::commandLineArguments (argc, argv);
+    for (int i = 0; i < arguments.size(); ++i)
     {
-        const juce::String arg (argv[i]);
+        const auto& arg = arguments[i];
 
-        if (arg == "--set" && i + 1 < argc)
+        if (arg == "--set" && i + 1 < arguments.size())
         {
-            const juce::String assignment (argv[++i]);
+            const auto& assignment = arguments[++i];
             auto* parameter = processor.parameters.getParameter (assignment.upToFirstOccurrenceOf ("=", false, false));
 
             if (parameter == nullptr || ! assignment.contains ("="))
@@ -53,9 +55,9 @@ int main (int argc, char* argv[])
             const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         }
-        else if (arg == "--peak" && i + 1 < argc)
+        else if (arg == "--peak" && i + 1 < arguments.size())
         {
-            peak = juce::String (argv[++i]).getFloatValue();
+            peak = arguments[++i].getFloatValue();
         }
         else if (! arg.startsWith ("--") && output == juce::File())
         {

@@ -12,10 +12,20 @@ namespace qx5
     namespace
     {
         // A face embedded in the plug-in, to stand in where a requested face is not installed, so
-        // that the pedal looks the same on every machine.
-        juce::Typeface::Ptr embedded (const char* data, int size)
+        // that the pedal looks the same on every machine. On Windows the framework registers a face
+        // read from memory with GDI, which finds it only by the family name and weight that the
+        // face gives GDI (not by the full name the framework asks for): there the stand-in is asked
+        // for by those, while the typeface read from memory keeps the registration alive.
+        struct StandIn
         {
-            return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+            juce::Typeface::Ptr typeface;
+            const char* gdiFamily;
+            bool gdiBold;
+        };
+
+        StandIn embedded (const char* data, int size, const char* gdiFamily, bool gdiBold)
+        {
+            return { juce::Typeface::createSystemTypefaceFor (data, (size_t) size), gdiFamily, gdiBold };
         }
 
         bool isInstalled (const juce::String& family)
@@ -24,29 +34,36 @@ namespace qx5
             return installed.contains (family);
         }
 
+        juce::Font::FontStyleFlags styleFlags (bool bold) { return bold ? juce::Font::bold : juce::Font::plain; }
+
         // The requested face in the requested style where the machine has it, otherwise the
         // stand-in, which already is in that style. The one place that builds the lettering's fonts
         // the way the framework of this build (7.0.5) takes them.
-        juce::Font face (const juce::String& requested, float height, bool bold, const juce::Typeface::Ptr& standIn)
+        juce::Font face (const juce::String& requested, float height, bool bold, const StandIn& standIn)
         {
             if (isInstalled (requested))
-                return juce::Font (requested, height, bold ? juce::Font::bold : juce::Font::plain);
+                return juce::Font (requested, height, styleFlags (bold));
 
-            return juce::Font (standIn).withHeight (height);
+           #if JUCE_WINDOWS
+            return juce::Font (standIn.gdiFamily, height, styleFlags (standIn.gdiBold));
+           #else
+            return juce::Font (standIn.typeface).withHeight (height);
+           #endif
         }
     }
 
     juce::Font plainFont (float height, bool bold)
     {
-        static const auto regular = embedded (fonts::texgyreherosregular_otf, fonts::texgyreherosregular_otfSize);
-        static const auto heavy = embedded (fonts::texgyreherosbold_otf, fonts::texgyreherosbold_otfSize);
+        static const auto regular = embedded (fonts::texgyreherosregular_otf, fonts::texgyreherosregular_otfSize, "TeXGyreHeros", false);
+        static const auto heavy = embedded (fonts::texgyreherosbold_otf, fonts::texgyreherosbold_otfSize, "TeXGyreHeros", true);
         return face ("Helvetica Neue", height, bold, bold ? heavy : regular);
     }
 
     juce::Font roundedFont (float height)
     {
-        // The requested face is heavy in its plain style; so is the stand-in.
-        static const auto heavy = embedded (fonts::DosisExtraBold_otf, fonts::DosisExtraBold_otfSize);
+        // The requested face is heavy in its plain style; so is the stand-in, whose weight (800) GDI
+        // comes closest to when asked for bold.
+        static const auto heavy = embedded (fonts::DosisExtraBold_otf, fonts::DosisExtraBold_otfSize, "Dosis", true);
         return face ("Arial Rounded MT Bold", height, false, heavy);
     }
 

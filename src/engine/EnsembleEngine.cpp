@@ -1,5 +1,6 @@
 #include "engine/EnsembleEngine.h"
 #include "engine/FastMath.h"
+#include "engine/Vectorised.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,156 +154,160 @@ void EnsembleEngine::processHostBlock (float* left, float* right, std::size_t nu
     oversampler.endOfBlock();
 }
 
-QX5_VECTORISED void EnsembleEngine::processSubBlock (std::size_t n, const BlockSettings& settings, float* outL, float* outR) noexcept
+void EnsembleEngine::processSubBlock (std::size_t n, const BlockSettings& settings, float* outL, float* outR) noexcept
 {
-    const bool mono = settings.mono;
-    const double inputGain = settings.inputGain;
-    const double wetGain = settings.wetGain;
+    runVectorised ([&] () QX5_VECTORISED_BODY {
+        const bool mono = settings.mono;
+        const double inputGain = settings.inputGain;
+        const double wetGain = settings.wetGain;
 
-    // The smoothed drive and effect mix; the compensation power is only worked out per sample
-    // while the drive glides.
-    if (levelGain.isSmoothing())
-    {
-        for (std::size_t i = 0; i < n; ++i)
+        // The smoothed drive and effect mix; the compensation power is only worked out per sample
+        // while the drive glides.
+        if (levelGain.isSmoothing())
         {
-            drive[i] = (double) levelGain.getNextValue();
-            compensation[i] = compensationFor (drive[i]);
-        }
-    }
-    else
-    {
-        const double g = (double) levelGain.getTargetValue();
-        if (g != steadyDrive)
-        {
-            steadyDrive = g;
-            steadyCompensation = compensationFor (g);
-        }
-        std::fill_n (drive.begin(), n, g);
-        std::fill_n (compensation.begin(), n, steadyCompensation);
-    }
-
-    if (effectMix.isSmoothing())
-        for (std::size_t i = 0; i < n; ++i)
-            mix[i] = (double) effectMix.getNextValue();
-    else
-        std::fill_n (mix.begin(), n, (double) effectMix.getTargetValue());
-
-    // Drive into the soft clipper, in loops of their own so that they vectorise.
-    for (std::size_t i = 0; i < n; ++i)
-        dry[i] = dry[i] * inputGain * drive[i] * (1.0 / kClipCeiling);
-    fastTanh (dry.data(), dry.data(), wet.data(), n);
-
-    // The clip's output and its peak, four samples at a time: four running maxima, so that the
-    // comparisons do not wait on each other.
-    {
-        using Four = LanesOf<4>::Doubles;
-        Four peaks {};
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            Four clipped;
-            __builtin_memcpy (&clipped, dry.data() + i, sizeof clipped);
-            clipped *= kClipCeiling;
-            __builtin_memcpy (dry.data() + i, &clipped, sizeof clipped);
-            const Four magnitude = clipped < 0.0 ? -clipped : clipped;
-            peaks = peaks < magnitude ? magnitude : peaks;
-        }
-        double peak = std::max (std::max (std::max (blockPeak, peaks[0]), peaks[1]), std::max (peaks[2], peaks[3]));
-        for (; i < n; ++i)
-        {
-            dry[i] *= kClipCeiling;
-            peak = std::max (peak, std::abs (dry[i]));
-        }
-        blockPeak = peak;
-    }
-
-    // The dry path and the voice, run by run: each run's reads of the ring come from samples
-    // stored before it.
-    for (std::size_t start = 0; start < n; start += voice.longestRun)
-    {
-        const std::size_t length = std::min (voice.longestRun, n - start);
-        voice.readRun (wet.data() + start, length, settings.voice);
-        runSections (start, length);
-        voice.storeRun (bandLimited.data() + start, length);
-    }
-
-    // Output matrix.
-    if (mono)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const double m = mix[i];
-            const double out = (2.0 - m) * 0.5 * (dry[i] + m * (wet[i] * (1.0 / DelayVoice::kInputScale) * wetGain)) * compensation[i];
-            outL[i] = (float) out;
-            outR[i] = (float) out;
-        }
-    }
-    else
-    {
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const double m = mix[i];
-            outL[i] = (float) (dry[i] * compensation[i]);
-            outR[i] = (float) (((1.0 - m) * dry[i] + m * (wet[i] * (1.0 / DelayVoice::kInputScale) * wetGain)) * compensation[i]);
-        }
-    }
-}
-
-QX5_VECTORISED void EnsembleEngine::runSections (std::size_t start, std::size_t length) noexcept
-{
-    // Every recursive section of the run in one loop: the DC blocker, then the tone sections and
-    // the voice's pre low-passes side by side in four lanes (the voice's input scale folded into
-    // the first low-pass), and the voice's post low-passes in two more. The two groups are
-    // independent within a run, as the post low-passes take what readRun read from the ring.
-    DcBlocker dc = dcBlocker;
-    BiquadLanes<4> pre ({ &toneShelf, &toneBell, &voice.preLowpassA, &voice.preLowpassB }, { 1.0, 1.0, DelayVoice::kInputScale, 1.0 });
-    BiquadLanes<2> post ({ &voice.postLowpassA, &voice.postLowpassB }, { 1.0, 1.0 });
-    double* const dryOut = dry.data() + start;
-    double* const band = bandLimited.data() + start;
-    double* const delayed = wet.data() + start;
-    const auto n = (std::ptrdiff_t) length;
-
-    // Step s feeds sample s in and gives out the bell's sample s - 1, the band-limited sample s - 3
-    // and the post-filtered sample s - 1. In place: each step reads its sample before it writes an
-    // earlier one.
-    const auto step = [&] (std::ptrdiff_t s, auto partly) {
-        const double clipped = s < n ? dryOut[s] : 0.0;
-        const double delayedIn = s < n ? delayed[s] : 0.0;
-        if constexpr (decltype (partly)::value)
-        {
-            pre.stepPartly (s < n ? dc.process (clipped) : 0.0, s, n);
-            post.stepPartly (delayedIn, s, n);
-            if (s >= 1 && s <= n)
+            for (std::size_t i = 0; i < n; ++i)
             {
-                dryOut[s - 1] = pre.output (1);
-                delayed[s - 1] = post.output (1);
+                drive[i] = (double) levelGain.getNextValue();
+                compensation[i] = compensationFor (drive[i]);
             }
-            if (s >= 3)
-                band[s - 3] = pre.output (3);
         }
         else
         {
-            pre.step (dc.process (clipped));
-            post.step (delayedIn);
-            dryOut[s - 1] = pre.output (1);
-            delayed[s - 1] = post.output (1);
-            band[s - 3] = pre.output (3);
+            const double g = (double) levelGain.getTargetValue();
+            if (g != steadyDrive)
+            {
+                steadyDrive = g;
+                steadyCompensation = compensationFor (g);
+            }
+            std::fill_n (drive.begin(), n, g);
+            std::fill_n (compensation.begin(), n, steadyCompensation);
         }
-    };
 
-    // The first and the last three steps have sections without a sample of the run.
-    constexpr std::ptrdiff_t fill = 3;
-    const std::ptrdiff_t full = std::min (fill, n);
-    for (std::ptrdiff_t s = 0; s < full; ++s)
-        step (s, std::true_type {});
-    for (std::ptrdiff_t s = fill; s < n; ++s)
-        step (s, std::false_type {});
-    for (std::ptrdiff_t s = n; s < n + fill; ++s)
-        step (s, std::true_type {});
+        if (effectMix.isSmoothing())
+            for (std::size_t i = 0; i < n; ++i)
+                mix[i] = (double) effectMix.getNextValue();
+        else
+            std::fill_n (mix.begin(), n, (double) effectMix.getTargetValue());
 
-    dcBlocker = dc;
-    pre.storeState ({ &toneShelf, &toneBell, &voice.preLowpassA, &voice.preLowpassB });
-    post.storeState ({ &voice.postLowpassA, &voice.postLowpassB });
+        // Drive into the soft clipper, in loops of their own so that they vectorise.
+        for (std::size_t i = 0; i < n; ++i)
+            dry[i] = dry[i] * inputGain * drive[i] * (1.0 / kClipCeiling);
+        fastTanh (dry.data(), dry.data(), wet.data(), n);
+
+        // The clip's output and its peak, four samples at a time: four running maxima, so that the
+        // comparisons do not wait on each other.
+        {
+            using Four = LanesOf<4>::Doubles;
+            Four peaks {};
+            std::size_t i = 0;
+            for (; i + 4 <= n; i += 4)
+            {
+                Four clipped;
+                __builtin_memcpy (&clipped, dry.data() + i, sizeof clipped);
+                clipped *= kClipCeiling;
+                __builtin_memcpy (dry.data() + i, &clipped, sizeof clipped);
+                const Four magnitude = clipped < 0.0 ? -clipped : clipped;
+                peaks = peaks < magnitude ? magnitude : peaks;
+            }
+            double peak = std::max (std::max (std::max (blockPeak, peaks[0]), peaks[1]), std::max (peaks[2], peaks[3]));
+            for (; i < n; ++i)
+            {
+                dry[i] *= kClipCeiling;
+                peak = std::max (peak, std::abs (dry[i]));
+            }
+            blockPeak = peak;
+        }
+
+        // The dry path and the voice, run by run: each run's reads of the ring come from samples
+        // stored before it.
+        for (std::size_t start = 0; start < n; start += voice.longestRun)
+        {
+            const std::size_t length = std::min (voice.longestRun, n - start);
+            voice.readRun (wet.data() + start, length, settings.voice);
+            runSections (start, length);
+            voice.storeRun (bandLimited.data() + start, length);
+        }
+
+        // Output matrix.
+        if (mono)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const double m = mix[i];
+                const double out = (2.0 - m) * 0.5 * (dry[i] + m * (wet[i] * (1.0 / DelayVoice::kInputScale) * wetGain)) * compensation[i];
+                outL[i] = (float) out;
+                outR[i] = (float) out;
+            }
+        }
+        else
+        {
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const double m = mix[i];
+                outL[i] = (float) (dry[i] * compensation[i]);
+                outR[i] = (float) (((1.0 - m) * dry[i] + m * (wet[i] * (1.0 / DelayVoice::kInputScale) * wetGain)) * compensation[i]);
+            }
+        }
+    });
+}
+
+void EnsembleEngine::runSections (std::size_t start, std::size_t length) noexcept
+{
+    runVectorised ([&] () QX5_VECTORISED_BODY {
+        // Every recursive section of the run in one loop: the DC blocker, then the tone sections and
+        // the voice's pre low-passes side by side in four lanes (the voice's input scale folded into
+        // the first low-pass), and the voice's post low-passes in two more. The two groups are
+        // independent within a run, as the post low-passes take what readRun read from the ring.
+        DcBlocker dc = dcBlocker;
+        BiquadLanes<4> pre ({ &toneShelf, &toneBell, &voice.preLowpassA, &voice.preLowpassB }, { 1.0, 1.0, DelayVoice::kInputScale, 1.0 });
+        BiquadLanes<2> post ({ &voice.postLowpassA, &voice.postLowpassB }, { 1.0, 1.0 });
+        double* const dryOut = dry.data() + start;
+        double* const band = bandLimited.data() + start;
+        double* const delayed = wet.data() + start;
+        const auto n = (std::ptrdiff_t) length;
+
+        // Step s feeds sample s in and gives out the bell's sample s - 1, the band-limited sample s - 3
+        // and the post-filtered sample s - 1. In place: each step reads its sample before it writes an
+        // earlier one.
+        const auto step = [&] (std::ptrdiff_t s, auto partly) {
+            const double clipped = s < n ? dryOut[s] : 0.0;
+            const double delayedIn = s < n ? delayed[s] : 0.0;
+            if constexpr (decltype (partly)::value)
+            {
+                pre.stepPartly (s < n ? dc.process (clipped) : 0.0, s, n);
+                post.stepPartly (delayedIn, s, n);
+                if (s >= 1 && s <= n)
+                {
+                    dryOut[s - 1] = pre.output (1);
+                    delayed[s - 1] = post.output (1);
+                }
+                if (s >= 3)
+                    band[s - 3] = pre.output (3);
+            }
+            else
+            {
+                pre.step (dc.process (clipped));
+                post.step (delayedIn);
+                dryOut[s - 1] = pre.output (1);
+                delayed[s - 1] = post.output (1);
+                band[s - 3] = pre.output (3);
+            }
+        };
+
+        // The first and the last three steps have sections without a sample of the run.
+        constexpr std::ptrdiff_t fill = 3;
+        const std::ptrdiff_t full = std::min (fill, n);
+        for (std::ptrdiff_t s = 0; s < full; ++s)
+            step (s, std::true_type {});
+        for (std::ptrdiff_t s = fill; s < n; ++s)
+            step (s, std::false_type {});
+        for (std::ptrdiff_t s = n; s < n + fill; ++s)
+            step (s, std::true_type {});
+
+        dcBlocker = dc;
+        pre.storeState ({ &toneShelf, &toneBell, &voice.preLowpassA, &voice.preLowpassB });
+        post.storeState ({ &voice.postLowpassA, &voice.postLowpassB });
+    });
 }
 
 } // namespace qx5

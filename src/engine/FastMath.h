@@ -7,16 +7,6 @@
 // Branch-free tanh and sine for the engine's block loops, written so that the compiler can
 // vectorise them. Their absolute error is a few parts in 1e16, far below what a float output can
 // show, and both give exactly 0 for 0.
-// The block loops of the engine are also compiled for processors with AVX2 and FMA and for those
-// with AVX-512 as well (whose thirty-two vector registers hold all of a loop's filter state; the
-// build keeps its vectors 256 bits wide), picked when the plug-in loads; other processors run the
-// baseline build of the same code.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
- #define QX5_VECTORISED __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
- #define QX5_VECTORISED
-#endif
-
 namespace qx5
 {
 

@@ -13,12 +13,95 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
+#include <iostream>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 namespace
 {
     const juce::File bundle { builtPath ("QX5_VST3_BUNDLE", QX5_VST3_BUNDLE) };
+
+    // The plug-in's binary in the bundle. The framework's hosting on Windows takes the plug-in by its
+    // binary (as hosts find it when they search the VST3 folder), elsewhere by the bundle.
+   #if JUCE_WINDOWS
+    const juce::File binary = bundle.getChildFile ("Contents/x86_64-win/QX-5.vst3");
+    const juce::File& pluginFile = binary;
+   #else
+    const juce::File binary = bundle.getChildFile ("Contents/x86_64-linux/QX-5.so");
+    const juce::File& pluginFile = bundle;
+   #endif
+
+    // The plug-in's binary, loaded, entered and left the way VST3 hosts do on this platform: InitDll and ExitDll on Windows, ModuleEntry and ModuleExit elsewhere.
+    class Vst3Module
+    {
+    public:
+        Vst3Module()
+        {
+           #if JUCE_WINDOWS
+            handle = LoadLibraryW (binary.getFullPathName().toWideCharPointer());
+            if (handle == nullptr)
+                return;
+            auto* const enter = (bool (*)()) symbol ("InitDll");
+            entered = enter != nullptr && enter();
+           #else
+            handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr)
+                return;
+            auto* const enter = (bool (*) (void*)) symbol ("ModuleEntry");
+            entered = enter != nullptr && enter (handle);
+           #endif
+        }
+
+        ~Vst3Module()
+        {
+            if (handle == nullptr)
+                return;
+           #if JUCE_WINDOWS
+            FreeLibrary ((HMODULE) handle);
+           #else
+            dlclose (handle);
+           #endif
+        }
+
+        bool isEntered() const { return entered; }
+
+        bool leave()
+        {
+            auto* const exit = (bool (*)()) symbol (exitName);
+            return std::exchange (entered, false) && exit != nullptr && exit();
+        }
+
+        Steinberg::IPluginFactory* factory()
+        {
+            auto* const getFactory = (Steinberg::IPluginFactory* (*)()) symbol ("GetPluginFactory");
+            return getFactory != nullptr ? getFactory() : nullptr;
+        }
+
+    private:
+        void* symbol (const char* name) const
+        {
+           #if JUCE_WINDOWS
+            return (void*) GetProcAddress ((HMODULE) handle, name);
+           #else
+            return dlsym (handle, name);
+           #endif
+        }
+
+       #if JUCE_WINDOWS
+        static constexpr const char* exitName = "ExitDll";
+       #else
+        static constexpr const char* exitName = "ModuleExit";
+       #endif
+        void* handle = nullptr;
+        bool entered = false;
+    };
 
     [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
 
@@ -26,7 +109,7 @@ namespace
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
+        format.findAllTypesForFile (found, pluginFile.getFullPathName());
         EXPECT_EQ (found.size(), 1);
         return found.isEmpty() ? juce::PluginDescription {} : *found[0];
     }
@@ -79,15 +162,13 @@ namespace
 
     std::vector<unsigned char> bytes (const Steinberg::TUID id) { return { id, id + 16 }; }
 
-    std::vector<unsigned char> classId (unsigned a, unsigned b)
+    // A class ID laid out in memory as the VST3 SDK lays it out on this platform (in COM's GUID
+    // order on Windows); the last two words are the manufacturer and plug-in codes.
+    std::vector<unsigned char> classId (Steinberg::uint32 a, Steinberg::uint32 b)
     {
-        std::vector<unsigned char> id;
-        for (auto word : { a, b })
-            for (int shift = 24; shift >= 0; shift -= 8)
-                id.push_back ((unsigned char) (word >> shift));
-        for (auto* code : { "Qvtr", "Zolk" })
-            id.insert (id.end(), code, code + 4);
-        return id;
+        Steinberg::TUID id;
+        Steinberg::FUID (a, b, 0x51767472 /* Qvtr */, 0x5A6F6C6B /* Zolk */).toTUID (id);
+        return bytes (id);
     }
 }
 
@@ -146,6 +227,64 @@ TEST (Vst3Host, ProcessesAudioWithItsReportedLatency)
     }
     EXPECT_GT (loudest, 0.05f);
     instance->releaseResources();
+}
+
+// The plug-in's sound for a table of settings, each from a new instance on the same input, one
+// after another as raw floats. A run given QX5_VST3_SOUND_OUT writes it there; one given
+// QX5_VST3_SOUND_REFERENCE holds it to the file another build wrote (the Windows build's to the
+// Linux build's, tests/win64), up to float rounding.
+TEST (Vst3Host, SoundAgreesWithTheReferenceBuild)
+{
+    constexpr int kBlock = 512, kBlocks = 94; // a second at 48 kHz
+    constexpr float kTolerance = 1.0e-5f;
+    const std::vector<std::vector<float>> settings { // the eight controls, normalised
+        { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f },
+        { 0.9f, 0.8f, 0.9f, 0.8f, 1.0f, 1.0f, 1.0f, 1.0f },
+        { 0.2f, 0.3f, 0.1f, 0.2f, 0.0f, 1.0f, 0.0f, 1.0f },
+    };
+
+    std::vector<float> sound;
+    for (const auto& values : settings)
+    {
+        auto instance = instantiate();
+        ASSERT_NE (instance, nullptr);
+        for (int i = 0; i < 8; ++i)
+            instance->getParameters()[i]->setValueNotifyingHost (values[(size_t) i]);
+        instance->prepareToPlay (48000.0, kBlock);
+
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < kBlocks; ++block)
+        {
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const auto t = (float) (block * kBlock + i) / 48000.0f;
+                buffer.setSample (0, i, 0.4f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * t));
+                buffer.setSample (1, i, 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 331.0f * t));
+            }
+            instance->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                sound.insert (sound.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + kBlock);
+        }
+        instance->releaseResources();
+    }
+    ASSERT_TRUE (std::all_of (sound.begin(), sound.end(), [] (float x) { return std::isfinite (x); }));
+
+    if (const char* out = std::getenv ("QX5_VST3_SOUND_OUT"))
+        ASSERT_TRUE (juce::File (out).replaceWithData (sound.data(), sound.size() * sizeof (float)));
+
+    if (const char* reference = std::getenv ("QX5_VST3_SOUND_REFERENCE"))
+    {
+        juce::MemoryBlock expected;
+        ASSERT_TRUE (juce::File (reference).loadFileAsData (expected));
+        ASSERT_EQ (expected.getSize(), sound.size() * sizeof (float));
+        const auto* const other = static_cast<const float*> (expected.getData());
+        float largest = 0.0f;
+        for (size_t i = 0; i < sound.size(); ++i)
+            largest = std::max (largest, std::abs (sound[i] - other[i]));
+        std::cout << "largest difference from the reference build: " << largest << "\n";
+        EXPECT_LE (largest, kTolerance);
+    }
 }
 
 TEST (Vst3Host, StateTravelsToASecondInstance)
@@ -229,21 +368,11 @@ TEST (Vst3Host, EditorOpensAndClosesInAWindow)
 
 TEST (Vst3Host, ModuleFactoryReportsItsIdentity)
 {
-    const auto binary = bundle.getChildFile ("Contents/x86_64-linux/QX-5.so");
-    void* module = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (module, nullptr) << dlerror();
-
-    using Entry = bool (*) (void*);
-    using Exit = bool (*)();
-    using GetFactory = Steinberg::IPluginFactory* (*)();
-    auto moduleEntry = (Entry) dlsym (module, "ModuleEntry");
-    auto moduleExit = (Exit) dlsym (module, "ModuleExit");
-    auto getFactory = (GetFactory) dlsym (module, "GetPluginFactory");
-    ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
-    ASSERT_TRUE (moduleEntry (module));
+    Vst3Module module;
+    ASSERT_TRUE (module.isEntered());
 
     {
-        Steinberg::IPtr<Steinberg::IPluginFactory> factory (getFactory(), false);
+        Steinberg::IPtr<Steinberg::IPluginFactory> factory (module.factory(), false);
         ASSERT_TRUE (factory != nullptr);
 
         Steinberg::PFactoryInfo info;
@@ -292,6 +421,5 @@ TEST (Vst3Host, ModuleFactoryReportsItsIdentity)
         EXPECT_EQ (object, nullptr);
     }
 
-    EXPECT_TRUE (moduleExit());
-    dlclose (module);
+    EXPECT_TRUE (module.leave());
 }

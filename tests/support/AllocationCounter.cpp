@@ -20,14 +20,24 @@ namespace
 #ifndef QX5_SANITIZED_ALLOCATOR
 
 // The test binary interposes the C allocator itself, so that operator new and the framework's
-// direct malloc calls are both seen, whichever thread makes them.
+// direct malloc calls are both seen, whichever thread makes them. Windows' C library cannot be
+// interposed that way: there the test binary is linked with --wrap for these functions
+// (tests/CMakeLists.txt), which routes every call from the statically linked code, the framework's
+// and the C++ library's included, through the same functions.
+#if defined(_WIN32)
+ #define QX5_INTERPOSED(name) __wrap_##name
+ #define QX5_SYSTEM(name) __real_##name
+#else
+ #define QX5_INTERPOSED(name) name
+ #define QX5_SYSTEM(name) __libc_##name
+#endif
+
 extern "C"
 {
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-    void* __libc_memalign (std::size_t, std::size_t);
-    void __libc_free (void*);
+    void* QX5_SYSTEM (malloc) (std::size_t);
+    void* QX5_SYSTEM (calloc) (std::size_t, std::size_t);
+    void* QX5_SYSTEM (realloc) (void*, std::size_t);
+    void QX5_SYSTEM (free) (void*);
 }
 
 namespace
@@ -41,23 +51,28 @@ namespace
 
 extern "C"
 {
-    void* malloc (std::size_t size)
+    void* QX5_INTERPOSED (malloc) (std::size_t size)
     {
         noteAllocation();
-        return __libc_malloc (size);
+        return QX5_SYSTEM (malloc) (size);
     }
 
-    void* calloc (std::size_t count, std::size_t size)
+    void* QX5_INTERPOSED (calloc) (std::size_t count, std::size_t size)
     {
         noteAllocation();
-        return __libc_calloc (count, size);
+        return QX5_SYSTEM (calloc) (count, size);
     }
 
-    void* realloc (void* p, std::size_t size)
+    void* QX5_INTERPOSED (realloc) (void* p, std::size_t size)
     {
         noteAllocation();
-        return __libc_realloc (p, size);
+        return QX5_SYSTEM (realloc) (p, size);
     }
+
+    void QX5_INTERPOSED (free) (void* p) { QX5_SYSTEM (free) (p); }
+
+   #if ! defined(_WIN32)
+    void* __libc_memalign (std::size_t, std::size_t);
 
     void* aligned_alloc (std::size_t alignment, std::size_t size)
     {
@@ -77,8 +92,7 @@ extern "C"
         *result = __libc_memalign (alignment, size);
         return *result != nullptr ? 0 : 12; // ENOMEM
     }
-
-    void free (void* p) { __libc_free (p); }
+   #endif
 }
 
 void* operator new (std::size_t size)

@@ -4,18 +4,15 @@
 #include "DemoPhrase.h"
 #include "RenderOptions.h"
 
+#include "Platform.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace qx5::render;
+using namespace qx5::tools;
 
 namespace
 {
@@ -48,14 +45,6 @@ namespace
     };
 
     std::string quoted (const juce::File& file) { return "'" + file.getFullPathName().toStdString() + "'"; }
-
-    bool isSameFile (const juce::File& a, const juce::File& b)
-    {
-        struct stat first {}, second {};
-        return ::stat (a.getFullPathName().toRawUTF8(), &first) == 0
-               && ::stat (b.getFullPathName().toRawUTF8(), &second) == 0
-               && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    }
 
     Source openSource (const RenderOptions& options)
     {
@@ -130,7 +119,7 @@ namespace
     {
     public:
         explicit Progress (const Source& source)
-            : shown (::isatty (STDERR_FILENO) == 1 && (double) source.length > kProgressFromSeconds * source.sampleRate)
+            : shown (standardErrorIsTerminal() && (double) source.length > kProgressFromSeconds * source.sampleRate)
         {
         }
 
@@ -213,8 +202,8 @@ namespace
         if (temporary.getFile().getSize() < dataBytes)
             throw RenderError ("writing " + quoted (target) + " failed (is the disk full?)");
 
-        if (std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-            throw RenderError ("cannot write " + quoted (target) + ": " + std::strerror (errno));
+        if (const auto failure = replaceFile (temporary.getFile(), target); failure.isNotEmpty())
+            throw RenderError ("cannot write " + quoted (target) + ": " + failure.toStdString());
 
         std::cout << "Wrote " << target.getFullPathName() << " (" << juce::String (source.length / source.sampleRate, 2) << " s, "
                   << source.sampleRate << " Hz, " << options.bitDepth << "-bit)" << std::endl;
@@ -228,11 +217,7 @@ int main (int argc, char* argv[])
 
     try
     {
-        juce::StringArray arguments;
-        for (int i = 1; i < argc; ++i)
-            arguments.add (juce::String::fromUTF8 (argv[i]));
-
-        const auto options = parseCommandLine (arguments, processor.parameters);
+        const auto options = parseCommandLine (commandLineArguments (argc, argv), processor.parameters);
         if (options.showHelp)
         {
             std::cout << helpText (processor.parameters);
