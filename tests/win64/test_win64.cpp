@@ -148,9 +148,11 @@ TEST (Win64Render, RefusesWhatLinuxRefusesAndOnlyThat)
 TEST (Win64Snapshot, LetteringMatchesTheLinuxSnapshotInTheEmbeddedFaces)
 {
     // Differences of antialiasing (the two systems turn the same outlines into pixels their own
-    // way) stay far below these; a substitute face moves whole letters.
-    constexpr double kLargestMeanDifference = 1.0;   // per channel, in 8-bit steps
-    constexpr double kLargestShareOfStrongDifferences = 0.002;
+    // way) stay well below these: a mean of at most 0.45 and 0.2 % of strong differences were
+    // measured. Lettering in a substitute face moves whole letters: the build that asked GDI for
+    // the faces by their full names gave means of 1.5 to 2.6 and 1.2 to 1.4 %.
+    constexpr double kLargestMeanDifference = 0.8; // per channel, in 8-bit steps
+    constexpr double kLargestShareOfStrongDifferences = 0.006;
     constexpr int kStrongDifference = 96;
 
     const Folder folder;
