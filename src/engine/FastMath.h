@@ -54,8 +54,10 @@ inline void fastTanh (const double* in, double* out, double* scratch, std::size_
         const double a = std::fabs (in[i]);
         scratch[i] = a < kSaturated ? a : kSaturated;
     }
+    // The compiler's own copysign: MinGW's math.h defines copysign inline on the upper half of the
+    // double, which the vectoriser cannot turn into vector code.
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = std::copysign (1.0 - 2.0 / (expForTanh (2.0 * scratch[i]) + 1.0), in[i]);
+        out[i] = __builtin_copysign (1.0 - 2.0 / (expForTanh (2.0 * scratch[i]) + 1.0), in[i]);
 }
 
 // sin(x) for |x| <= pi / 2: the odd Taylor series to the 21st power.

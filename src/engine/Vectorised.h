@@ -33,6 +33,12 @@ namespace qx5::vectorised
 
     template <typename Body>
     __attribute__ ((target ("arch=x86-64-v3"))) void runForAvx2 (Body& body) noexcept { body(); }
+
+    // A function of its own too, so that the choice below stays a bare jump: with a loop inlined
+    // into it, every call would first save the registers that loop needs (on Windows all ten
+    // callee-saved vector registers) before going to another build altogether.
+    template <typename Body>
+    __attribute__ ((noinline)) void runForBaseline (Body& body) noexcept { body(); }
 }
 
 namespace qx5
@@ -44,9 +50,8 @@ namespace qx5
         {
             case vectorised::Level::avx512: vectorised::runForAvx512 (body); return;
             case vectorised::Level::avx2:   vectorised::runForAvx2 (body); return;
-            case vectorised::Level::baseline: break;
+            case vectorised::Level::baseline: vectorised::runForBaseline (body); return;
         }
-        body();
     }
 }
 #else
