@@ -9,7 +9,12 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-set(QX5_WINDOWS_LIBRARIES "$ENV{HOME}/.cache/qx5/mingw-w64" CACHE PATH
+if("$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(qx5_cache_folder "$ENV{HOME}/.cache")
+else()
+    set(qx5_cache_folder "$ENV{XDG_CACHE_HOME}")
+endif()
+set(QX5_WINDOWS_LIBRARIES "${qx5_cache_folder}/qx5/mingw-w64" CACHE PATH
     "Where scripts/setup-windows-libraries.sh installed the static libraries for MinGW-w64")
 
 # Libraries and headers of the target only: MinGW's own and the ones built by the set-up.
