@@ -38,7 +38,8 @@ namespace
     const juce::File& pluginFile = bundle;
    #endif
 
-    // The plug-in's binary, loaded, entered and left the way VST3 hosts do on this platform: InitDll and ExitDll on Windows, ModuleEntry and ModuleExit elsewhere.
+    // The plug-in's binary, loaded, entered and left the way VST3 hosts do on this platform: InitDll
+    // and ExitDll on Windows, ModuleEntry and ModuleExit elsewhere.
     class Vst3Module
     {
     public:
