@@ -32,10 +32,12 @@ packages=(
   libxrandr-dev:arm64 libxcursor-dev:arm64 libxcomposite-dev:arm64 libgl-dev:arm64 libflac-dev:arm64
   libvorbis-dev:arm64 libjpeg-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
   lv2-dev:arm64 liblilv-dev:arm64 libsuil-dev:arm64 libxtst-dev:arm64 libgtest-dev:arm64 pkg-config:arm64
-  # the Windows build: MinGW-w64 with posix threads and its zlib, Wine to run the results (and
-  # xwininfo to see their windows), and the installer's and the zip's tools, faketime to date the
-  # installer (scripts/setup-windows-libraries.sh builds the rest)
-  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 x11-utils
+  # the Windows build: MinGW-w64 with posix threads and its zlib, Wine to run the results with its
+  # own Windows fonts and the X libraries its display driver loads (and xwininfo to see their
+  # windows), and the installer's and the zip's tools, faketime to date the installer
+  # (scripts/setup-windows-libraries.sh builds the rest)
+  g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 fonts-wine
+  libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3 libxxf86vm1 x11-utils
   wixl msitools zip unzip faketime
 )
 
