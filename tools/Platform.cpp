@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include <juce_events/juce_events.h>
+
 #if JUCE_WINDOWS
  #include <io.h>
  #include <windows.h>
@@ -44,15 +46,8 @@ namespace
 
 juce::StringArray commandLineArguments (int, char*[])
 {
-    juce::StringArray arguments;
-    int count = 0;
-    if (auto** wide = CommandLineToArgvW (GetCommandLineW(), &count))
-    {
-        for (int i = 1; i < count; ++i)
-            arguments.add (juce::String (wide[i]));
-        LocalFree (wide);
-    }
-    return arguments;
+    // The framework's own reading of the wide command line (the app's entry point takes it too).
+    return juce::JUCEApplicationBase::getCommandLineParameterArray();
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)
