@@ -14,15 +14,28 @@ namespace
     constexpr auto peakThreshold = 7.0f;   // the drive at the clipper's bend
     constexpr auto peakFade = 0.85f;       // per tick
     constexpr auto peakGlowStep = 0.01f;   // smaller changes are not shown
+
+    // The light counts as lit while it still fades visibly; it then rests at a faint glow.
+    bool peakLightLit (float glow) { return (1.0f - peakFade) * glow > peakGlowStep; }
+
+    // What a screen reader says of a control: the words printed beside it on the face, and what it
+    // does to the sound.
+    struct Words
+    {
+        const char* title;
+        const char* description;
+    };
 }
 
 QX5Editor::QX5Editor (VelmorEnsembleProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
-      effectSwitch (qx5::paintFootswitch),
-      modeSwitch (qx5::paintFootswitch),
-      inputSwitch (qx5::paintSlideSwitch),
-      outputSwitch (qx5::paintOutputSwitch)
+      effectSwitch (qx5::paintFootswitch, { "Normal", "Effect" }),
+      modeSwitch (qx5::paintFootswitch, { "Chorus", "Vibrato" }),
+      inputSwitch (qx5::paintSlideSwitch, { "High", "Low" }),
+      outputSwitch (qx5::paintOutputSwitch, { "Stereo", "Mono" }),
+      peakLight ("Peak level", "Lights when the input drives the pedal into clipping",
+                 { "Not clipping", "Clipping" })
 {
     using juce::MathConstants;
 
@@ -42,6 +55,38 @@ QX5Editor::QX5Editor (VelmorEnsembleProcessor& p)
         toggle->onStateChange = [this] { repaint(); };
         addAndMakeVisible (*toggle);
     }
+
+    addAndMakeVisible (peakLight);
+
+    // In the face's reading order, which is also the order of the keyboard's focus. A click never
+    // takes the keyboard's focus for a control, so that keys such as the host's space bar still
+    // reach the host after playing the pedal with the mouse.
+    const std::pair<juce::Component*, Words> controls[] = {
+        { &inputSwitch, { "Input", "Input sensitivity: High for loud sources, Low for quiet ones such as guitars, which it drives harder" } },
+        { &outputSwitch, { "Output", "Stereo: the dry sound on the left and the effect on the right; Mono: both sides carry the blend" } },
+        { &levelKnob, { "Level", "How hard the sound drives the pedal: louder and warmer as it rises, gritty near the top" } },
+        { &intensityKnob, { "Chorus intensity", "The speed and width of the chorus together; acts in Chorus mode" } },
+        { &depthKnob, { "Vibrato depth", "How far the vibrato bends the pitch; acts in Vibrato mode" } },
+        { &rateKnob, { "Vibrato rate", "How fast the vibrato bends the pitch; acts in Vibrato mode" } },
+        { &effectSwitch, { "Effect", "Footswitch: the chorus or vibrato in (Effect) or out (Normal)" } },
+        { &modeSwitch, { "Mode", "Footswitch: Chorus or Vibrato" } },
+    };
+    int focusOrder = 0;
+    for (const auto& [control, words] : controls)
+    {
+        control->setTitle (words.title);
+        control->setDescription (words.description);
+        control->setWantsKeyboardFocus (true);
+        control->setMouseClickGrabsKeyboardFocus (false);
+        control->setExplicitFocusOrder (++focusOrder);
+    }
+
+    // The pedal as a whole takes the focus when its window does, so that keys go to the controls
+    // only after Tab has chosen one.
+    setTitle ("QX-5");
+    setDescription ("Chorus and vibrato pedal");
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
     namespace ids = qx5::ParamIDs;
     auto& state = processorRef.parameters;
@@ -94,6 +139,24 @@ void QX5Editor::resized()
     outputSwitch.setBounds (172, 42, 130, 26);
 
     outputSwitch.setTooltip ("output");
+    peakLight.setBounds (juce::Rectangle<int> (10, 10).withCentre (peakLightCentre.toInt()));
+}
+
+bool QX5Editor::keyPressed (const juce::KeyPress& key)
+{
+    // From a control on, the framework moves the focus along the face's reading order; with the
+    // pedal itself focused, Tab enters that order at its start and Shift+Tab at its end.
+    const auto mods = key.getModifiers();
+    if (key.getKeyCode() != juce::KeyPress::tabKey || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()
+        || ! hasKeyboardFocus (false))
+        return false;
+
+    const auto controls = juce::KeyboardFocusTraverser().getAllComponents (this);
+    if (controls.empty())
+        return false;
+
+    (mods.isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+    return true;
 }
 
 void QX5Editor::timerCallback()
@@ -106,5 +169,6 @@ void QX5Editor::timerCallback()
     {
         peakGlow = next;
         repaint (peakLightArea);
+        peakLight.setLit (peakLightLit (peakGlow));
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "editor/Accessibility.h"
 #include "editor/DrawnToggle.h"
+#include "editor/PedalKnob.h"
 #include "editor/VintageKnobLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,7 +12,9 @@
 
 // The pedal on screen: the rendered pedal face, four knobs, two footswitches, the input and output
 // switches, each attached to its parameter, and the four lights, one of which flashes when the
-// drive reaches the clipper's bend.
+// drive reaches the clipper's bend. Screen readers find every control by the words printed beside
+// it and hear its value as the host shows it; Tab and Shift+Tab walk the controls in the face's
+// reading order, and the keyboard turns the knobs and flips the switches.
 class QX5Editor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -19,6 +23,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     // Takes the processor's peak and fades or lights the peak light; runs 30 times a second.
     void timerCallback() override;
@@ -33,8 +38,9 @@ private:
     VelmorEnsembleProcessor& processorRef;
 
     VintageKnobLookAndFeel knobLook;
-    juce::Slider levelKnob, intensityKnob, depthKnob, rateKnob;
+    PedalKnob levelKnob, intensityKnob, depthKnob, rateKnob;
     DrawnToggle effectSwitch, modeSwitch, inputSwitch, outputSwitch;
+    AccessibleLight peakLight;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;

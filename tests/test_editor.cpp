@@ -266,7 +266,9 @@ namespace
 
         void repaint (const juce::Rectangle<int>& area) override { repainted.push_back (area); }
 
-        void* getNativeHandle() const override { return nullptr; }
+        // Any handle at all: the framework gives accessibility handlers only to components in a
+        // window that has one.
+        void* getNativeHandle() const override { return const_cast<RecordingPeer*> (this); }
         void setVisible (bool) override {}
         void setTitle (const juce::String&) override {}
         void setBounds (const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
@@ -284,8 +286,8 @@ namespace
         bool setAlwaysOnTop (bool) override { return false; }
         void toFront (bool) override {}
         void toBehind (ComponentPeer*) override {}
-        bool isFocused() const override { return false; }
-        void grabFocus() override {}
+        bool isFocused() const override { return focused; }
+        void grabFocus() override { focused = true; }
         void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
         void performAnyPendingRepaintsNow() override {}
         void setAlpha (float) override {}
@@ -293,6 +295,7 @@ namespace
 
     private:
         juce::Rectangle<int> bounds;
+        bool focused = false;
     };
 
     class RecordingWindow : public juce::Component
@@ -382,7 +385,7 @@ TEST_F (EditorWindow, ControlsSitOverThePedalFace)
 {
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 900, 316));
     EXPECT_FALSE (editor->isResizable());
-    ASSERT_EQ (editor->getNumChildComponents(), 8);
+    ASSERT_EQ (editor->getNumChildComponents(), 9);
 
     for (const auto& k : knobs)
     {
@@ -401,6 +404,14 @@ TEST_F (EditorWindow, ControlsSitOverThePedalFace)
         EXPECT_EQ (toggleAt (t.child).getBounds(), t.bounds) << t.id;
 
     EXPECT_EQ (toggleAt (3).getTooltip(), "output");
+
+    // The ninth child only gives the peak light a name for screen readers: it lies over the light,
+    // draws nothing and lets clicks through.
+    const auto& light = *editor->getChildComponent (8);
+    EXPECT_EQ (light.getBounds().getCentre(), juce::Point<int> (214, 201));
+    bool takesClicks = true, childrenTakeClicks = true;
+    light.getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+    EXPECT_FALSE (takesClicks);
 }
 
 TEST_F (EditorWindow, HostChangesMoveTheControls)
@@ -578,6 +589,248 @@ TEST_F (EditorWindow, PeakLightFadesToARestAndStaysThere)
         EXPECT_EQ (editor->getPeakGlow(), 1.0f);
         EXPECT_EQ (repaints().size(), tick == 0 ? 1u : 0u);
     }
+}
+
+//==============================================================================
+namespace
+{
+    // What the host hears of one parameter: gesture begins and ends, and value changes between.
+    class HostLog : public juce::AudioProcessorParameter::Listener
+    {
+    public:
+        explicit HostLog (juce::AudioProcessorParameter& p) : param (p) { param.addListener (this); }
+        ~HostLog() override { param.removeListener (this); }
+
+        void parameterValueChanged (int, float) override { events += "value "; }
+        void parameterGestureChanged (int, bool starting) override { events += starting ? "begin " : "end "; }
+
+        // One whole gesture, as a mouse drag makes: begin, the changes, end.
+        bool heardOneWholeGesture() const
+        {
+            return events.startsWith ("begin value ") && events.endsWith ("end ")
+                && events.indexOf (1, "begin") < 0 && events.indexOf ("end") == events.length() - 4;
+        }
+
+        juce::String events;
+
+    private:
+        juce::AudioProcessorParameter& param;
+    };
+
+    // The editor's children in the face's reading order, which Tab follows: the input and output
+    // switches, the four knobs, the two footswitches.
+    const int readingOrder[] = { 6, 7, 0, 1, 2, 3, 4, 5 };
+
+    juce::KeyPress key (int code, juce::ModifierKeys modifiers = {}) { return { code, modifiers, 0 }; }
+}
+
+TEST_F (EditorWindow, ScreenReadersFindEachControlByItsWordsOnTheFace)
+{
+    namespace ids = qx5::ParamIDs;
+    using Role = juce::AccessibilityRole;
+
+    auto* pedal = editor->getAccessibilityHandler();
+    ASSERT_NE (pedal, nullptr);
+    EXPECT_EQ (pedal->getTitle(), "QX-5");
+
+    // Each control with its value before and after a screen reader sets it (a knob to 0.73, a
+    // switch toggled); a second action then steps the knob up by its interval, or presses the
+    // switch back.
+    struct Case { const char* title; Role role; const char* id; const char* before; const char* after; const char* second; };
+    const Case cases[] = {
+        { "Input", Role::toggleButton, ids::input, "High", "Low", "High" },
+        { "Output", Role::toggleButton, ids::output, "Stereo", "Mono", "Stereo" },
+        { "Level", Role::slider, ids::level, "0.50", "0.73", "0.74" },
+        { "Chorus intensity", Role::slider, ids::intensity, "0.60", "0.73", "0.74" },
+        { "Vibrato depth", Role::slider, ids::depth, "0.50", "0.73", "0.74" },
+        { "Vibrato rate", Role::slider, ids::rate, "0.50", "0.73", "0.74" },
+        { "Effect", Role::toggleButton, ids::on, "Effect", "Normal", "Effect" },
+        { "Mode", Role::toggleButton, ids::mode, "Chorus", "Vibrato", "Chorus" },
+    };
+
+    const auto controls = pedal->getChildren();
+    ASSERT_EQ (controls.size(), std::size (cases) + 1);
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.title);
+        auto& control = *controls[i];
+        auto& param = parameter (processor, c.id);
+        auto* value = control.getValueInterface();
+        ASSERT_NE (value, nullptr);
+
+        EXPECT_EQ (control.getTitle(), c.title);
+        EXPECT_EQ (control.getRole(), c.role);
+        EXPECT_TRUE (control.getDescription().isNotEmpty());
+        EXPECT_EQ (value->getCurrentValueAsString(), c.before);
+
+        const auto act = [&] (int step)
+        {
+            const HostLog host (param);
+            if (c.role == Role::slider)
+                value->setValue (step == 0 ? 0.73 : value->getCurrentValue() + value->getRange().getInterval());
+            else
+                EXPECT_TRUE (control.getActions().invoke (step == 0 ? juce::AccessibilityActionType::toggle
+                                                                    : juce::AccessibilityActionType::press));
+            EXPECT_TRUE (host.heardOneWholeGesture()) << host.events;
+        };
+
+        act (0);
+        EXPECT_EQ (value->getCurrentValueAsString(), c.after);
+        EXPECT_NE (rawValue (processor, c.id), param.getDefaultValue());
+        if (c.role == Role::slider)
+            EXPECT_EQ (param.getCurrentValueAsText(), c.after); // as the host shows it
+        else
+            EXPECT_EQ (control.getCurrentState().isChecked(), rawValue (processor, c.id) > 0.5f);
+
+        act (1);
+        EXPECT_EQ (value->getCurrentValueAsString(), c.second);
+        if (c.role == Role::slider)
+            EXPECT_FLOAT_EQ (rawValue (processor, c.id), 0.74f);
+        else
+            EXPECT_EQ (rawValue (processor, c.id), param.getDefaultValue());
+    }
+
+    // The peak light reads as clipping while it is lit, and as not clipping once it rests again.
+    auto& light = *controls.back();
+    EXPECT_EQ (light.getTitle(), "Peak level");
+    EXPECT_EQ (light.getValueInterface()->getCurrentValueAsString(), "Not clipping");
+    processor.peakLevel = 8.0f;
+    editor->timerCallback();
+    EXPECT_EQ (light.getValueInterface()->getCurrentValueAsString(), "Clipping");
+    for (int tick = 0; tick < 30; ++tick)
+        editor->timerCallback();
+    EXPECT_EQ (light.getValueInterface()->getCurrentValueAsString(), "Not clipping");
+}
+
+TEST_F (EditorWindow, TabWalksTheControlsInTheFacesReadingOrder)
+{
+    // The window's focus goes to the pedal as a whole; Tab then enters the controls.
+    peer().handleFocusGain();
+    ASSERT_TRUE (editor->hasKeyboardFocus (false));
+
+    for (int round = 0; round < 2; ++round)
+        for (const auto child : readingOrder)
+        {
+            EXPECT_TRUE (peer().handleKeyPress (key (juce::KeyPress::tabKey)));
+            EXPECT_TRUE (editor->getChildComponent (child)->hasKeyboardFocus (false)) << "round " << round << ", child " << child;
+        }
+
+    for (auto it = std::rbegin (readingOrder) + 1; it != std::rend (readingOrder); ++it)
+    {
+        EXPECT_TRUE (peer().handleKeyPress (key (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier)));
+        EXPECT_TRUE (editor->getChildComponent (*it)->hasKeyboardFocus (false)) << "child " << *it;
+    }
+
+    // From the pedal as a whole, Shift+Tab enters at the end.
+    editor->grabKeyboardFocus();
+    EXPECT_TRUE (peer().handleKeyPress (key (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier)));
+    EXPECT_TRUE (toggleAt (1).hasKeyboardFocus (false));
+}
+
+TEST_F (EditorWindow, KeysTurnTheFocusedKnobOneWholeGestureAtATime)
+{
+    struct Case { int key; float from, to; };
+    const Case cases[] = {
+        { juce::KeyPress::upKey, 0.5f, 0.51f }, { juce::KeyPress::rightKey, 0.5f, 0.51f },
+        { juce::KeyPress::downKey, 0.5f, 0.49f }, { juce::KeyPress::leftKey, 0.5f, 0.49f },
+        { juce::KeyPress::pageUpKey, 0.5f, 0.6f }, { juce::KeyPress::pageDownKey, 0.5f, 0.4f },
+        { juce::KeyPress::homeKey, 0.5f, 0.0f }, { juce::KeyPress::endKey, 0.5f, 1.0f },
+        { juce::KeyPress::pageUpKey, 0.95f, 1.0f }, { juce::KeyPress::downKey, 0.0f, 0.0f },
+    };
+
+    peer().handleFocusGain();
+    for (const auto& k : knobs)
+    {
+        auto& param = parameter (processor, k.id);
+        knobAt (k.child).grabKeyboardFocus();
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (k.id) + " key " + juce::String (c.key) + " from " + juce::String (c.from));
+            param.setValueNotifyingHost (c.from);
+            const HostLog host (param);
+            EXPECT_TRUE (peer().handleKeyPress (key (c.key)));
+            EXPECT_FLOAT_EQ (rawValue (processor, k.id), c.to);
+            // At an end the key changes nothing, and the host hears nothing.
+            EXPECT_TRUE (c.from == c.to ? host.events.isEmpty() : host.heardOneWholeGesture()) << host.events;
+        }
+    }
+}
+
+TEST_F (EditorWindow, SpaceAndReturnFlipTheFocusedSwitchOneWholeGestureAtATime)
+{
+    peer().handleFocusGain();
+    for (const auto& t : toggles)
+    {
+        auto& param = parameter (processor, t.id);
+        toggleAt (t.child).grabKeyboardFocus();
+        for (const auto code : { juce::KeyPress::spaceKey, juce::KeyPress::returnKey })
+        {
+            SCOPED_TRACE (juce::String (t.id) + " key " + juce::String (code));
+            const auto before = rawValue (processor, t.id);
+            const HostLog host (param);
+            EXPECT_TRUE (peer().handleKeyPress (key (code)));
+            EXPECT_EQ (rawValue (processor, t.id), 1.0f - before);
+            EXPECT_EQ (toggleAt (t.child).getToggleState(), before < 0.5f);
+            EXPECT_TRUE (host.heardOneWholeGesture()) << host.events;
+        }
+    }
+}
+
+TEST_F (EditorWindow, KeysThePedalDoesNotUseGoToTheHost)
+{
+    // Whatever has the focus: the pedal as a whole, a knob or a switch.
+    struct Case { int child; juce::KeyPress key; };
+    const Case cases[] = {
+        { -1, key (juce::KeyPress::spaceKey) }, { -1, key ('a') }, { -1, key (juce::KeyPress::upKey) },
+        { 0, key (juce::KeyPress::spaceKey) }, { 0, key (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier) },
+        { 0, key (juce::KeyPress::homeKey, juce::ModifierKeys::shiftModifier) }, { 0, key ('z') },
+        { 5, key (juce::KeyPress::upKey) }, { 5, key (juce::KeyPress::spaceKey, juce::ModifierKeys::ctrlModifier) },
+        { 5, key (juce::KeyPress::escapeKey) },
+    };
+
+    peer().handleFocusGain();
+    const auto before = processor.parameters.copyState().toXmlString();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("child " + juce::String (c.child) + ", " + c.key.getTextDescription());
+        (c.child < 0 ? static_cast<juce::Component&> (*editor) : *editor->getChildComponent (c.child)).grabKeyboardFocus();
+        EXPECT_FALSE (peer().handleKeyPress (c.key));
+    }
+    EXPECT_EQ (processor.parameters.copyState().toXmlString(), before);
+}
+
+TEST_F (EditorWindow, FocusMarkShowsOnlyWhileTheKeyboardHasAControl)
+{
+    const auto unfocused = snapshot();
+
+    // Clicks play the pedal without taking the keyboard's focus, so they leave no mark.
+    peer().handleFocusGain();
+    click (knobs[0].bounds.getCentre().toFloat());
+    pause();
+    parameter (processor, qx5::ParamIDs::level).setValueNotifyingHost (0.5f);
+    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+    EXPECT_TRUE (identical (snapshot(), unfocused));
+
+    // Tab marks each control in turn with an orange ring just inside its bounds, on its left edge
+    // half-way down; everything else is drawn as without focus.
+    for (const auto child : readingOrder)
+    {
+        SCOPED_TRACE (child);
+        peer().handleKeyPress (key (juce::KeyPress::tabKey));
+        const auto bounds = editor->getChildComponent (child)->getBounds().toFloat();
+        const auto image = snapshot();
+        EXPECT_TRUE (sameColour (pixelAt (image, { bounds.getX() + 1.0f, bounds.getCentreY() }), qx5::kOrange, 4));
+        EXPECT_FALSE (identical (image, unfocused));
+        EXPECT_TRUE (identical (image, unfocused, bounds.toNearestInt()));
+    }
+
+    // A click on the pedal's face hands the focus back to the pedal as a whole: no mark is left.
+    click ({ 450.0f, 20.0f });
+    pause();
+    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+    EXPECT_TRUE (identical (snapshot(), unfocused));
 }
 
 //==============================================================================

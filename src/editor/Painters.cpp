@@ -89,4 +89,13 @@ namespace qx5
         g.setColour (juce::Colours::white.withAlpha (0.15f + 0.45f * brightness));
         g.fillEllipse (centre.x - 0.5f * radius, centre.y - 0.6f * radius, 0.6f * radius, 0.45f * radius);
     }
+
+    void paintFocusMark (juce::Graphics& g, juce::Rectangle<float> bounds)
+    {
+        constexpr auto thickness = 2.0f;
+
+        const auto ring = bounds.reduced (0.5f * thickness);
+        g.setColour (kOrange);
+        g.drawRoundedRectangle (ring, 0.5f * juce::jmin (ring.getWidth(), ring.getHeight()), thickness);
+    }
 }

@@ -19,4 +19,9 @@ namespace qx5
     // A round light of the given radius: dark at brightness 0, fully lit in colour at 1, with a glow
     // of three radii whenever the brightness is above 0.01.
     void led (juce::Graphics& g, juce::Point<float> centre, float radius, float brightness, juce::Colour colour);
+
+    // The mark of the control that has the keyboard's focus: an orange ring, in the pedal's accent
+    // colour, just inside the control's bounds, round at its short sides (a circle around a knob or
+    // a footswitch, a pill around a switch).
+    void paintFocusMark (juce::Graphics& g, juce::Rectangle<float> bounds);
 }

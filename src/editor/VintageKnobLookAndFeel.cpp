@@ -1,11 +1,12 @@
 #include "editor/VintageKnobLookAndFeel.h"
 
 #include "artwork/Shapes.h"
+#include "editor/Painters.h"
 
 #include <cmath>
 
 void VintageKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
-                                               float rotaryStartAngle, float rotaryEndAngle, juce::Slider&)
+                                               float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     constexpr auto capInset = 0.17f;   // of the knob's size
     constexpr auto discInset = 0.12f;  // of the cap's size
@@ -50,4 +51,7 @@ void VintageKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, 
     pointer.addRoundedRectangle (-pointerWidth / 2.0f, -pointerTip * capSize, pointerWidth, pointerLength * capSize, pointerCorner);
     g.setColour (juce::Colour (0xfff2f0e8));
     g.fillPath (pointer, juce::AffineTransform::rotation (angle).translated (centre));
+
+    if (slider.hasKeyboardFocus (false))
+        qx5::paintFocusMark (g, knob);
 }

@@ -31,15 +31,28 @@ inline bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
         && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
-inline bool identical (const juce::Image& a, const juce::Image& b)
+// True when both images hold the same pixels, those inside the area left out excepted.
+inline bool identical (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> leftOut = {})
 {
     if (a.getBounds() != b.getBounds())
         return false;
 
     const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    const auto sameRun = [&] (int y, int fromX, int toX)
+    {
+        const auto offset = (size_t) (fromX * pa.pixelStride);
+        return fromX >= toX
+            || std::memcmp (pa.getLinePointer (y) + offset, pb.getLinePointer (y) + offset, (size_t) ((toX - fromX) * pa.pixelStride)) == 0;
+    };
+
     for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (a.getWidth() * pa.pixelStride)) != 0)
+    {
+        const auto skipped = leftOut.getIntersection (a.getBounds());
+        const auto rowSkipped = y >= skipped.getY() && y < skipped.getBottom();
+        if (! (rowSkipped ? sameRun (y, 0, skipped.getX()) && sameRun (y, skipped.getRight(), a.getWidth())
+                          : sameRun (y, 0, a.getWidth())))
             return false;
+    }
     return true;
 }
 
