@@ -34,7 +34,7 @@ QX5Editor::QX5Editor (VelmorEnsembleProcessor& p)
       modeSwitch (qx5::paintFootswitch, { "Chorus", "Vibrato" }),
       inputSwitch (qx5::paintSlideSwitch, { "High", "Low" }),
       outputSwitch (qx5::paintOutputSwitch, { "Stereo", "Mono" }),
-      peakLight ("Peak level", "Lights when the input drives the pedal into clipping",
+      accessiblePeakLight ("Peak level", "Lights when the input drives the pedal into clipping",
                  { "Not clipping", "Clipping" })
 {
     using juce::MathConstants;
@@ -56,7 +56,7 @@ QX5Editor::QX5Editor (VelmorEnsembleProcessor& p)
         addAndMakeVisible (*toggle);
     }
 
-    addAndMakeVisible (peakLight);
+    addAndMakeVisible (accessiblePeakLight);
 
     // In the face's reading order, which is also the order of the keyboard's focus. A click never
     // takes the keyboard's focus for a control, so that keys such as the host's space bar still
@@ -139,7 +139,7 @@ void QX5Editor::resized()
     outputSwitch.setBounds (172, 42, 130, 26);
 
     outputSwitch.setTooltip ("output");
-    peakLight.setBounds (juce::Rectangle<int> (10, 10).withCentre (peakLightCentre.toInt()));
+    accessiblePeakLight.setBounds (juce::Rectangle<int> (10, 10).withCentre (peakLightCentre.toInt()));
 }
 
 bool QX5Editor::keyPressed (const juce::KeyPress& key)
@@ -169,6 +169,6 @@ void QX5Editor::timerCallback()
     {
         peakGlow = next;
         repaint (peakLightArea);
-        peakLight.setLit (peakLightLit (peakGlow));
+        accessiblePeakLight.setLit (peakLightLit (peakGlow));
     }
 }

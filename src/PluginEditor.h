@@ -40,7 +40,7 @@ private:
     VintageKnobLookAndFeel knobLook;
     PedalKnob levelKnob, intensityKnob, depthKnob, rateKnob;
     DrawnToggle effectSwitch, modeSwitch, inputSwitch, outputSwitch;
-    AccessibleLight peakLight;
+    AccessibleLight accessiblePeakLight;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
