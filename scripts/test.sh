@@ -5,7 +5,7 @@
 # programs under user-mode emulation, the Windows ones under Wine).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source "$root/scripts/environment.sh"
+source "$root/scripts/environment.sh" test
 jobs="$(nproc)"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
