@@ -5,6 +5,7 @@
 # programs under user-mode emulation, the Windows ones under Wine).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+trap 'echo "scripts/test.sh: failed (status $?): $BASH_COMMAND" >&2' ERR
 source "$root/scripts/environment.sh" test
 jobs="$(nproc)"
 
