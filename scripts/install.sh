@@ -30,7 +30,7 @@ show_progress() {
     while IFS= read -r line; do
         printf '%s\n' "$line" >>"$log"
         if [ -t 1 ] && [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
-            printf '\rBuilding... %s of %s steps (%d%%)' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" \
+            printf '\rBuilding... %s of %s steps (%d%%)\033[K' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" \
                 $((100 * BASH_REMATCH[1] / BASH_REMATCH[2]))
         fi
     done
@@ -41,7 +41,8 @@ stage "setting up the Debian packages the build needs" source "$root/scripts/env
 stage "configuring" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@"
 if [ -t 1 ]; then printf 'Building...'; else echo "Building..."; fi
 cmake --build "$build" --parallel "$(nproc)" 2>&1 | show_progress || fail building
-if [ -t 1 ]; then echo; fi
+# Steps that turn out to have nothing to do are not counted: the count can stop short of the total.
+if [ -t 1 ]; then printf '\rBuilding... done\033[K\n'; fi
 warnings="$(grep -c 'warning:' "$log" || true)"
 [ "$warnings" -eq 0 ] || echo "    the compiler warned $warnings times: see $log"
 # Stripped: the build keeps debug information, which an installed plug-in does not need.
