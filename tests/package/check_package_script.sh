@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks scripts/package.sh's arguments and its closing listing without building: its list mode,
-# for every target alone and together, on a folder of stand-in packages, must succeed exactly when
-# every file the targets make is there and list just those; and a wrong argument must stop the
-# script with status 2 and one line, before it sets anything up or builds anything.
+# Checks scripts/package.sh's arguments, its closing listing and its exit status without building:
+# its list mode, for every target alone and together, on folders of stand-in packages, must succeed
+# exactly when every file the targets make is there and list just those; a run with stand-in build
+# tools must succeed for any set of targets and fail, naming the target, when a step fails; and a
+# wrong argument must stop the script with status 2 and one line, before it sets anything up.
 #   check_package_script.sh SOURCE VERSION SCRATCH
 set -euo pipefail
 source_dir="$1" version="$2" scratch="$3"
@@ -67,13 +68,38 @@ done
 run "$script" --list --dist "$scratch/no such folder" win64
 [ "$status" -eq 1 ] || fail "a dist folder that is not there: status $status"
 
-# Wrong arguments, in list mode and in a real run of a copy of the script whose set-up only leaves a
-# mark: status 2, one line naming the argument, nothing listed, nothing set up.
+# Real runs, of a copy of the script beside stand-ins (stand-ins/) for its set-up, which only leaves
+# a mark, its build tools and its Windows packager, which write empty packages or fail for
+# FAILING_TARGET.
+stand_ins="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/stand-ins"
 copy="$scratch/copy"
 mkdir -p "$copy/scripts"
-cp "$script" "$copy/scripts/"
+cp "$script" "$stand_ins/scripts/"* "$copy/scripts/"
 cp "$source_dir/CMakeLists.txt" "$copy/"
-echo 'touch "$root/set up"; exit 1' >"$copy/scripts/environment.sh"
+export PATH="$stand_ins/bin:$PATH" VERSION="$version"
+real_run() { # target...
+  rm -rf "$scratch/made"
+  run "$copy/scripts/package.sh" --dist "$scratch/made" "$@"
+}
+# Each target alone, two together and all of them: status 0, every file listed.
+for targets in "win64" "amd64" "arm64" "amd64 win64" ""; do
+  real_run $targets
+  set -- $targets
+  [ $# -gt 0 ] || set -- amd64 arm64 win64
+  [ "$status" -eq 0 ] || fail "a run of '${targets:-(all)}': status $status, $err"
+  [ "$out" = "$(expected_listing "$scratch/made" "$@" | sed 's/^[0-9]* /0 /')" ] ||
+    fail "a run of '${targets:-(all)}' listed: $out"
+done
+# A target whose step fails: a status other than 0, and a last line naming the target.
+for failing in amd64 arm64 win64; do
+  FAILING_TARGET=$failing real_run amd64 arm64 win64
+  [ "$status" -ne 0 ] || fail "a run whose $failing step failed: status 0"
+  [[ "$(tail -n 1 <<<"$err")" == *"$failing"* ]] || fail "a run whose $failing step failed said: $err"
+done
+
+# Wrong arguments, in list mode and in a real run: status 2, one line naming the argument, nothing
+# listed, nothing set up.
+rm -f "$copy/set up"
 fake_dist "$scratch/dist all" amd64 arm64 win64
 for arguments in "x86" "amd64 x86" "win64 --lists" "--list amd64 i386" "--dist"; do
   for mode in list run; do
@@ -87,4 +113,4 @@ done
 [ ! -e "$copy/set up" ] || fail "a wrong argument let the script set the machine up"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "scripts/package.sh: arguments and listing hold for every target"
+echo "scripts/package.sh: arguments, listing and exit status hold for every target"
