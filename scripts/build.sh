@@ -3,6 +3,6 @@
 # Extra arguments go to CMake: -DBUILD_TESTING=OFF builds only what is installed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source "$root/scripts/environment.sh"
+source "$root/scripts/environment.sh" test
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "$@" >/dev/null
 cmake --build "$root/build" --parallel "$(nproc)"

@@ -1,29 +1,45 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and benchmarking QX-5 needs.
+# Installs the Debian packages that a piece of QX-5's work needs, by set:
+#   scripts/setup.sh build    building and installing the Linux plug-ins, the app and the renderer
+#   scripts/setup.sh test     the build set and everything the test command and the packages need
+#                             besides: the tests' tools, the arm64 and Windows cross builds (with the
+#                             Windows libraries built from source and the Wine prefix), the package
+#                             tools and checkers (the default)
 # Idempotent: when everything is already there it prints nothing and changes nothing.
 set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+die() { echo "scripts/setup.sh: $*" >&2; exit 1; }
+refuse() { echo "scripts/setup.sh: $*; usage: scripts/setup.sh [build|test]" >&2; exit 2; }
 
-packages=(
+build_packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
-  # the framework (its CMake config, juceaide and the bundled VST3 SDK) and its Linux dependencies
+  build-essential cmake ninja-build pkg-config ccache
+  # the framework (its CMake config, juceaide and the bundled VST3 SDK) and the development files
+  # of what its modules in QX-5 compile against
   juce-modules-source juce-tools
-  libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
-  libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libcurl4-gnutls-dev libgtk-3-dev
-  libwebkit2gtk-4.0-dev libflac-dev libvorbis-dev libjpeg-dev libpng-dev
-  # LV2: the standard's headers and validator (lv2_validate runs sordi's sord_validate), the
-  # reference host library and its tools, and the peer choruses the speed benchmark compares with
-  # (Calf's Multi Chorus, Guitarix's stereo chorus)
-  lv2-dev sordi liblilv-dev lilv-utils calf-plugins guitarix-lv2
+  libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+  libxcomposite-dev libflac-dev libjpeg-dev libpng-dev
+  # the LV2 standard's headers
+  lv2-dev
   # the lettering's stand-in faces, embedded in the plug-in by the build
   fonts-texgyre fonts-dosis
+  # the manual pages' writer
+  help2man
+)
+
+test_packages=(
+  # the sanitizer build
+  clang libclang-rt-14-dev
   # tests: the test framework, a virtual display with a window manager for editor tests, a clean
-  # sans-serif font; for the LV2 UI tests, the UI loader hosts use and synthesised pointer input
-  libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig libsuil-dev libxtst-dev
-  # Debian packages (scripts/package.sh): the package tools, the manual pages' writer, and the
-  # checkers (hardening-check comes with devscripts; man-db renders the pages, appstream validates
-  # the software centres' metadata)
-  dpkg-dev fakeroot lintian help2man devscripts man-db appstream
+  # sans-serif font; for the LV2 tests, the reference host library, its tools and the validator
+  # (lv2_validate runs sordi's sord_validate); for the LV2 UI tests, the UI loader hosts use and
+  # synthesised pointer input; the peer choruses the speed benchmark compares with (Calf's Multi
+  # Chorus, Guitarix's stereo chorus)
+  libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig liblilv-dev lilv-utils sordi
+  libsuil-dev libxtst-dev calf-plugins guitarix-lv2
+  # Debian packages (scripts/package.sh): the package tools and the checkers (hardening-check comes
+  # with devscripts; man-db renders the pages, appstream validates the software centres' metadata)
+  dpkg-dev fakeroot lintian devscripts man-db appstream
   # the arm64 build: the cross toolchain, user-mode emulation for its programs, and the arm64
   # development files from multiarch of what the framework and the tests compile against (not the
   # framework's own arm64 package: its web-view dependency cannot sit beside the build machine's)
@@ -41,23 +57,36 @@ packages=(
   wixl msitools zip unzip faketime
 )
 
+set_name="${1:-test}"
+[ $# -le 1 ] || refuse "one set at most, not: $*"
+case "$set_name" in
+  build) packages=("${build_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+  *) refuse "no set named '$set_name'" ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing ${#missing[@]} Debian packages for the $set_name set"
   sudo_cmd=()
   [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  dpkg --print-foreign-architectures | grep -qx arm64 || "${sudo_cmd[@]}" dpkg --add-architecture arm64
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  if [[ " ${missing[*]}" == *:arm64* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo_cmd[@]}" dpkg --add-architecture arm64 || die "could not add the arm64 architecture to dpkg"
+  fi
+  "${sudo_cmd[@]}" apt-get update -qq || die "apt-get update failed: the package lists could not be read"
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+    die "apt-get could not install: ${missing[*]}"
 fi
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup-windows-libraries.sh"
+[ "$set_name" = test ] || exit 0
+bash "$root/scripts/setup-windows-libraries.sh" || die "the Windows libraries could not be built"
 # The Wine prefix that the Windows build runs its programs in, made once (a first start of Wine
 # takes seconds, and two builds starting it at once would race).
 wine_prefix="${XDG_CACHE_HOME:-$HOME/.cache}/qx5/wine"
-[ -f "$wine_prefix/system.reg" ] || "$root/scripts/wine.sh" wineboot --init >/dev/null 2>&1
+[ -f "$wine_prefix/system.reg" ] || "$root/scripts/wine.sh" wineboot --init >/dev/null 2>&1 ||
+  die "Wine could not make its prefix in $wine_prefix"

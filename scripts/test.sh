@@ -5,7 +5,8 @@
 # programs under user-mode emulation, the Windows ones under Wine).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source "$root/scripts/environment.sh"
+trap 'echo "scripts/test.sh: failed (status $?): $BASH_COMMAND" >&2' ERR
+source "$root/scripts/environment.sh" test
 jobs="$(nproc)"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
