@@ -706,10 +706,13 @@ TEST (Lv2Host, AStormOfHostThreadsBesideRunEndsWithTheLastValuesSetAndTheirSound
     using namespace hostthreads;
     constexpr double kRate = 48000.0;
     constexpr int kBlock = 512, kLongestBlock = 3 * kBlock;
-    const Bounds automationBounds { 200000, std::chrono::milliseconds (4000) };
-    const Bounds sessionBounds { 3000, std::chrono::milliseconds (4000) };
-    const Bounds lifecycleBounds { 60, std::chrono::milliseconds (4000) };
-    const Bounds uiBounds { 8, std::chrono::milliseconds (4000) };
+    // The session, lifecycle and UI threads' rounds decide the storm's length; the automation
+    // threads go on until they are done.
+    constexpr std::chrono::seconds kTimeLimit { 120 };
+    const Bounds sessionBounds { 400, kTimeLimit };
+    const Bounds lifecycleBounds { 16, kTimeLimit };
+    const Bounds uiBounds { 3, kTimeLimit };
+    const Bounds automationBounds { 10000000, kTimeLimit };
     constexpr uint32_t kNumValues = qx5::lv2::kNumParameters + 1; // and "enabled", the host's bypass
     using Values = std::array<float, kNumValues>;
     const Values lastValues { 0.37f, 0.81f, 0.12f, 0.66f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f };
@@ -734,6 +737,7 @@ TEST (Lv2Host, AStormOfHostThreadsBesideRunEndsWithTheLastValuesSetAndTheirSound
         values[i] = value;
     };
     const float& latency = plugin.control ("latency");
+    const Values firstSession = values; // the session the host opened
 
     // The audio thread. It never waits for the values: a block that finds them being changed keeps
     // the last ones.
@@ -801,9 +805,8 @@ TEST (Lv2Host, AStormOfHostThreadsBesideRunEndsWithTheLastValuesSetAndTheirSound
     };
     using SetBySymbol = decltype (setBySymbol);
 
-    std::thread session ([&]
+    std::thread session ([&, saved = firstSession] () mutable
     {
-        Values saved = values;
         repeatWithin (sessionBounds, [&] (int round)
         {
             switch (round % 4)
@@ -842,7 +845,7 @@ TEST (Lv2Host, AStormOfHostThreadsBesideRunEndsWithTheLastValuesSetAndTheirSound
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
                     break;
             }
-        }, untilTheStormIsOver);
+        });
     });
 
     std::thread lifecycle ([&]
@@ -860,7 +863,7 @@ TEST (Lv2Host, AStormOfHostThreadsBesideRunEndsWithTheLastValuesSetAndTheirSound
                 other->run ({ ins[0], ins[1] }, { a.data(), b.data() }, 256);
             const std::lock_guard<std::mutex> lock (hostLock);
             other.reset();
-        }, untilTheStormIsOver);
+        });
     });
 
     // The UI thread needs a display; without one the storm goes on without it.
@@ -894,13 +897,14 @@ TEST (Lv2Host, AStormOfHostThreadsBesideRunEndsWithTheLastValuesSetAndTheirSound
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
             descriptor->cleanup (handle);
-        }, untilTheStormIsOver);
+        });
     });
 
-    std::this_thread::sleep_for (sessionBounds.time);
-    stormOver = true;
-    for (auto* thread : { &knobs, &switches, &session, &lifecycle, &ui })
+    for (auto* thread : { &session, &lifecycle, &ui })
         thread->join();
+    stormOver = true;
+    knobs.join();
+    switches.join();
     // The last values reach the ports with the next block that finds them free.
     const int blocksSoFar = audio.blocksRun();
     const auto deadline = Clock::now() + kHangTime;

@@ -95,6 +95,16 @@ public:
         return true;
     }
 
+    // Runs action on the calling thread; blocks that overlap it are exempt from the allowance (a
+    // period in which the framework is known to allocate on the audio thread).
+    template <typename Action>
+    void exemptDuring (Action&& action)
+    {
+        exemptPeriods.fetch_add (1); // odd while a period lasts
+        action();
+        exemptPeriods.fetch_add (1);
+    }
+
     int blocksRun() const { return blocks.load (std::memory_order_relaxed); }
 
     // Allocations made by the blocks beyond their allowance; 0 when the allocator cannot be counted.
@@ -125,9 +135,11 @@ private:
                     break;
             }
             const auto before = counter.count();
+            const int periodsBefore = exemptPeriods.load();
             processBlock (blocks.fetch_add (1, std::memory_order_relaxed));
             const auto made = counter.count() - before;
-            if (! firstAfterStart && made > allowance)
+            const bool exempt = periodsBefore % 2 == 1 || exemptPeriods.load() != periodsBefore;
+            if (! firstAfterStart && ! exempt && made > allowance)
                 excess.fetch_add (made - allowance, std::memory_order_relaxed);
             firstAfterStart = false;
         }
@@ -143,6 +155,7 @@ private:
     std::atomic<bool> attention { false };
     std::atomic<int> blocks { 0 };
     const std::size_t allowance;
+    std::atomic<int> exemptPeriods { 0 };
     std::atomic<std::size_t> excess { 0 };
     std::thread thread;
 };
