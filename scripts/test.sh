@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds QX-5, a sanitizer build of its unit tests, LV2 UI tests and state
-# fuzzer, the arm64 and Windows cross builds, both Debian packages and the Windows installer and
+# fuzzer, a ThreadSanitizer build of its unit and host-level tests, the arm64 and Windows cross builds, both Debian packages and the Windows installer and
 # zip, and runs the whole suite through CTest on a virtual display with a window manager (the arm64
 # programs under user-mode emulation, the Windows ones under Wine).
 set -euo pipefail
@@ -13,6 +13,12 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE
     -DBUILD_TESTING=ON -DQX5_SANITIZE=ON >/dev/null
 cmake --build "$root/build-sanitize" --parallel "$jobs" --target qx5_tests qx5_lv2_ui_tests qx5_fuzz_state
 
+# A ThreadSanitizer build of the unit tests and the host-level tests (tests/CMakeLists.txt,
+# QX5_TSAN_BUILD); without the hardening flags, like the sanitizer build above.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+    -DQX5_TSAN=ON -DQX5_HARDENING=OFF >/dev/null
+cmake --build "$root/build-tsan" --parallel "$jobs" --target qx5_tests qx5_vst3_host_test qx5_lv2_tests qx5_lv2_ui_tests
+
 # The packages into dist/; the arm64 and Windows ones from the cross builds in build-arm64 and
 # build-win64, where their test programs are built too (at the lowest priority, like the rest of
 # those builds).
@@ -23,7 +29,7 @@ nice -n 19 cmake --build "$root/build-win64" --parallel "$jobs" --target qx5_tes
 
 # Tests on explicitly: a build/ left by the install command has them switched off.
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-    -DQX5_SANITIZER_BUILD="$root/build-sanitize" -DQX5_ARM64_BUILD="$root/build-arm64" \
+    -DQX5_SANITIZER_BUILD="$root/build-sanitize" -DQX5_TSAN_BUILD="$root/build-tsan" -DQX5_ARM64_BUILD="$root/build-arm64" \
     -DQX5_WINDOWS_BUILD="$root/build-win64" -DQX5_PACKAGES="$root/dist" >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
 

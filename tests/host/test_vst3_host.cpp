@@ -4,6 +4,10 @@
 #include "FactoryPresets.h"
 #include "JuceEnvironment.h"
 
+#if ! JUCE_WINDOWS
+ #include "HostThreads.h"
+#endif
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,9 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <random>
+#include <thread>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -424,3 +432,240 @@ TEST (Vst3Host, ModuleFactoryReportsItsIdentity)
 
     EXPECT_TRUE (module.leave());
 }
+
+#if ! JUCE_WINDOWS
+namespace
+{
+    // Settings on the parameters' grids, normalised: the eight controls, then the host's bypass.
+    using Settings = std::array<float, 9>;
+
+    void setAll (juce::AudioPluginInstance& instance, const Settings& settings)
+    {
+        const auto& params = instance.getParameters();
+        for (size_t i = 0; i < settings.size(); ++i)
+            params[(int) i]->setValueNotifyingHost (settings[i]);
+    }
+
+    // From a fresh preparation at 48 kHz, two seconds of a known stereo input in blocks of 512, as
+    // the instance sounds with the settings it has. The blocks run first (and the preparation is
+    // repeated) make the preparation start from settings that have reached the processor.
+    std::vector<float> soundOf (juce::AudioPluginInstance& instance)
+    {
+        constexpr double kRate = 48000.0;
+        constexpr int kBlock = 512, kBlocks = 188;
+        juce::AudioBuffer<float> buffer (2, kBlock);
+        juce::MidiBuffer midi;
+        instance.releaseResources();
+        instance.prepareToPlay (kRate, kBlock);
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            instance.processBlock (buffer, midi);
+        }
+        instance.releaseResources();
+        instance.prepareToPlay (kRate, kBlock);
+
+        std::vector<float> sound;
+        for (int block = 0; block < kBlocks; ++block)
+        {
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const auto t = (float) (block * kBlock + i) / (float) kRate;
+                buffer.setSample (0, i, 0.6f * std::sin (2.0f * juce::MathConstants<float>::pi * 196.0f * t));
+                buffer.setSample (1, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 294.0f * t));
+            }
+            instance.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                sound.insert (sound.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + kBlock);
+        }
+        return sound;
+    }
+}
+
+// A DAW's threads at once, within what the VST3 contracts allow beside processing: the audio thread
+// processes blocks of changing lengths; two automation threads set and automate the eight
+// parameters and the bypass (the framework's hosting passes their values to the processor with the
+// next block and to the controller on the message thread); the message thread saves and restores
+// state, loads the factory presets, asks for the latency and the parameters' texts, opens and
+// closes the editor, and stops processing to prepare again at another sample rate and block length
+// (setupProcessing and setActive only while processing is stopped, as the contract demands). Then
+// the automation threads set their last values. The parameters must end at exactly those values,
+// and the instance must sound for them as a fresh instance set to them does.
+TEST (Vst3Host, AStormOfHostCallsBesideProcessingEndsWithTheLastValuesSetAndTheirSound)
+{
+    using namespace hostthreads;
+    // The message thread's rounds decide the storm's length: six of each of its actions. The
+    // automation threads go on until it is done.
+    const Bounds messageBounds { 36, std::chrono::seconds (120) };
+    const Bounds automationBounds { 1000000, messageBounds.time };
+    constexpr int kLargestBlock = 2048;
+    struct Preparation { double rate; int block; };
+    const Preparation preparations[] = { { 44100.0, 512 }, { 96000.0, 2048 }, { 48000.0, 64 }, { 88200.0, 1024 } };
+    const Settings lastValues { 0.37f, 0.81f, 0.12f, 0.66f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f };
+
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const auto& params = instance->getParameters();
+    ASSERT_EQ (params.size(), 9);
+    ASSERT_EQ (instance->getBypassParameter(), params[8]);
+
+    std::vector<juce::MemoryBlock> presetFiles;
+    for (const auto& preset : qx5::kFactoryPresets)
+        juce::File { builtPath ("QX5_VST3_PRESETS", QX5_VST3_PRESETS) }.getChildFile (juce::String (preset.name) + ".vstpreset")
+            .loadFileAsData (presetFiles.emplace_back());
+
+    instance->prepareToPlay (48000.0, 512);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // the latency reaches the host
+    // The project's settings, which the first block brings to the processor: the framework's VST3
+    // client then makes its per-thread storage (a thread_local of its parameter handling) in the
+    // block where the audio thread may set itself up.
+    setAll (*instance, { 0.5f, 0.6f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f });
+    std::atomic<int> preparedBlock { 512 };
+
+    // The audio thread: every block length from 1 up to the prepared one, and a signal in them.
+    juce::AudioBuffer<float> storage (2, kLargestBlock);
+    juce::MidiBuffer midi;
+    std::atomic<bool> soundWasFinite { true };
+    // The framework's VST3 client, compiled into the plug-in, copies the channel table of the input
+    // bus in every process call (juce::ClientBufferMapperData::setUpInputChannels, JUCE 7.0.5): one
+    // small allocation per block that no setting of the framework avoids. Anything beyond it fails.
+    constexpr std::size_t kFrameworkAllocationsPerBlock = 1;
+    AudioThread audio ([&] (int index)
+    {
+        const int length = 1 + (index * 97) % preparedBlock.load();
+        juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), 2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                block.setSample (c, i, 0.5f * std::sin (0.01f * (float) (index * 131 + i + 40 * c)));
+        instance->processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                if (! std::isfinite (block.getSample (c, i)))
+                    soundWasFinite = false;
+    }, kFrameworkAllocationsPerBlock);
+
+    // Two automation threads, each with its own share of the controls: gestures of changing values
+    // as a control surface or an automation lane sends them, until the storm is over; then each
+    // sets its controls' last values.
+    std::atomic<bool> stormOver { false };
+    const auto automate = [&] (std::vector<int> indices, unsigned seed)
+    {
+        std::minstd_rand random (seed);
+        repeatWithin (automationBounds, [&] (int)
+        {
+            auto* param = params[indices[random() % indices.size()]];
+            param->beginChangeGesture();
+            for (int step = 0; step < 4; ++step)
+                param->setValueNotifyingHost ((float) (random() % 101) / 100.0f);
+            param->endChangeGesture();
+        }, [&] { return ! stormOver.load(); });
+        while (! stormOver.load())
+            std::this_thread::yield();
+        for (const int i : indices)
+            params[i]->setValueNotifyingHost (lastValues[(size_t) i]);
+    };
+    std::thread knobs (automate, std::vector<int> { 0, 1, 2, 3, 8 }, 1u);
+    std::thread switches (automate, std::vector<int> { 4, 5, 6, 7 }, 2u);
+
+    // The message thread.
+    std::minstd_rand random (3);
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    const int messageRounds = repeatWithin (messageBounds, [&] (int round)
+    {
+        switch (round % 6)
+        {
+            case 0:
+            {
+                juce::MemoryBlock state;
+                instance->getStateInformation (state);
+                instance->setStateInformation (saved.getData(), (int) saved.getSize());
+                saved = state;
+                break;
+            }
+            case 1:
+                withVst3Client (*instance, [&] (const auto& client)
+                {
+                    EXPECT_TRUE (client.setPreset (presetFiles[(size_t) round % presetFiles.size()]));
+                    EXPECT_GT (client.getPreset().getSize(), 0u);
+                });
+                break;
+            case 2:
+                EXPECT_EQ (instance->getLatencySamples(), 4);
+                for (auto* param : params)
+                {
+                    EXPECT_FALSE (param->getCurrentValueAsText().isEmpty());
+                    EXPECT_FALSE (param->getText ((float) (random() % 101) / 100.0f, 100).isEmpty());
+                }
+                break;
+            case 3:
+                // While the editor is open, its controls' attachments answer every change that the
+                // processor takes on the audio thread with an asynchronous update, and the
+                // framework's Linux message queue posts it under a lock, into an array that it
+                // grows when the message thread lags: allocations that are the framework's.
+                audio.exemptDuring ([&]
+                {
+                    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+                    ASSERT_NE (editor, nullptr);
+                    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+                    editor->setVisible (true);
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                    instance->editorBeingDeleted (editor.get());
+                });
+                break;
+            case 4:
+            {
+                const auto& next = preparations[(size_t) (round / 6) % std::size (preparations)];
+                ASSERT_TRUE (audio.stop()) << "the audio thread hangs";
+                instance->releaseResources();
+                instance->prepareToPlay (next.rate, next.block);
+                preparedBlock = next.block;
+                audio.restart();
+                break;
+            }
+            default:
+                break;
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    });
+
+    stormOver = true;
+    knobs.join();
+    switches.join();
+    // The last values reach the processor with the next blocks and the controller on the message
+    // thread.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    ASSERT_TRUE (audio.finish()) << "the audio thread hangs";
+    std::cout << "storm: " << audio.blocksRun() << " blocks beside " << messageRounds << " rounds of the message thread\n";
+
+    EXPECT_TRUE (soundWasFinite);
+    EXPECT_EQ (messageRounds, messageBounds.rounds);
+    EXPECT_EQ (audio.excessAllocations(), 0u) << "allocations on the audio thread";
+
+    for (size_t i = 0; i < lastValues.size(); ++i)
+        EXPECT_EQ (params[(int) i]->getValue(), lastValues[i]) << params[(int) i]->getName (100);
+    EXPECT_EQ (instance->getLatencySamples(), 4);
+
+    auto fresh = instantiate();
+    ASSERT_NE (fresh, nullptr);
+    setAll (*fresh, lastValues);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    juce::MemoryBlock stormedState, freshState;
+    instance->getStateInformation (stormedState);
+    fresh->getStateInformation (freshState);
+    EXPECT_EQ (stormedState, freshState) << "the saved states differ";
+
+    const auto stormedSound = soundOf (*instance);
+    const auto freshSound = soundOf (*fresh);
+    ASSERT_EQ (stormedSound.size(), freshSound.size());
+    float largest = 0.0f;
+    for (size_t i = 0; i < stormedSound.size(); ++i)
+        largest = std::max (largest, std::abs (stormedSound[i] - freshSound[i]));
+    EXPECT_EQ (largest, 0.0f) << "the sound differs from a fresh instance's with the last values";
+    EXPECT_GT (*std::max_element (freshSound.begin(), freshSound.end()), 0.05f);
+
+    instance->releaseResources();
+    fresh->releaseResources();
+}
+#endif

@@ -125,6 +125,12 @@ Plugin::~Plugin()
     }
 }
 
+void Plugin::reactivate()
+{
+    lilv_instance_deactivate (instance);
+    lilv_instance_activate (instance);
+}
+
 void Plugin::run (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples)
 {
     if (inputs.size() != audioInputs.size() || outputs.size() != audioOutputs.size())

@@ -102,6 +102,10 @@ public:
     // Input values take effect with the next run.
     float& control (const std::string& symbol);
 
+    // Deactivates and activates the instance again, as a host does to start afresh; it must not run
+    // meanwhile.
+    void reactivate();
+
     // Runs one block; one pointer per audio port. The pointers may be the same memory for an
     // input and an output (an in-place host).
     void run (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples);

@@ -7,6 +7,7 @@
 #include "BuiltPaths.h"
 #include "FactoryPresets.h"
 #include "FloatWav.h"
+#include "HostThreads.h"
 #include "Lv2Host.h"
 #include "RunProcess.h"
 #include "lv2/Lv2Ports.h"
@@ -14,13 +15,21 @@
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
 #include <lv2/presets/presets.h>
+#include <lv2/ui/ui.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <random>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -644,4 +653,279 @@ TEST (Lv2Tools, Lv2ApplyRunsItOnAFileLikeTheRenderer)
         channel.resize (channel.size() - kLatency);
     EXPECT_GT (peakOf (expected), 0.05f);
     EXPECT_LE (largestDifference (hosted, expected, kLatency), 1.0e-6f);
+}
+
+namespace
+{
+    // The pedal's UI binary through its C interface, as a host opens it: in a window of its own,
+    // on the host's UI thread.
+    class UiBinary
+    {
+    public:
+        UiBinary() : handle (dlopen ((lv2Folder + "/" + qx5::lv2::kBundleName + "/" + qx5::lv2::kUiBinary).c_str(), RTLD_NOW | RTLD_LOCAL))
+        {
+            if (handle != nullptr)
+                if (auto* entry = (const LV2UI_Descriptor* (*) (uint32_t)) dlsym (handle, "lv2ui_descriptor"))
+                    descriptor = entry (0);
+        }
+        ~UiBinary()
+        {
+            if (handle != nullptr)
+                dlclose (handle);
+        }
+
+        void* handle;
+        const LV2UI_Descriptor* descriptor = nullptr;
+    };
+
+    // From a fresh activation, the sound of the known test signal with the controls as they are.
+    // The blocks run first make the activation start from the controls' values, whatever they
+    // were before.
+    FloatAudio soundAfterReactivation (Plugin& plugin, int blockLength)
+    {
+        std::vector<float> silence ((size_t) blockLength), out ((size_t) blockLength);
+        for (int block = 0; block < 4; ++block)
+            plugin.run ({ silence.data(), silence.data() }, { out.data(), out.data() }, blockLength);
+        plugin.reactivate();
+        return runThrough (plugin, testSignal (48000.0, 0.5), blockLength);
+    }
+}
+
+// A host's threads at once, within LV2's threading rules. The audio thread runs blocks of changing
+// lengths, each with the control values the host holds at its start (control ports stay fixed
+// while run() works); two automation threads change those values; a session thread loads the
+// factory presets and saved sessions into them, and stops the audio thread to deactivate and
+// activate the instance (instantiation functions never run beside any other of the instance); a
+// lifecycle thread instantiates, activates, runs and frees further instances at other sample rates
+// (the host keeps instantiation functions of all instances, and its own world, to one at a time);
+// and the UI thread opens the pedal's UI, feeds it port values and idles it, and closes it again.
+// Then the automation threads set their last values: the controls must end at exactly those, and
+// the instance must sound for them as a fresh instance set to them does.
+TEST (Lv2Host, AStormOfHostThreadsBesideRunEndsWithTheLastValuesSetAndTheirSound)
+{
+    using namespace hostthreads;
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 512, kLongestBlock = 3 * kBlock;
+    // The session, lifecycle and UI threads' rounds decide the storm's length; the automation
+    // threads go on until they are done.
+    constexpr std::chrono::seconds kTimeLimit { 120 };
+    const Bounds sessionBounds { 400, kTimeLimit };
+    const Bounds lifecycleBounds { 16, kTimeLimit };
+    const Bounds uiBounds { 3, kTimeLimit };
+    const Bounds automationBounds { 10000000, kTimeLimit };
+    constexpr uint32_t kNumValues = qx5::lv2::kNumParameters + 1; // and "enabled", the host's bypass
+    using Values = std::array<float, kNumValues>;
+    const Values lastValues { 0.37f, 0.81f, 0.12f, 0.66f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f };
+    const auto symbolOf = [] (uint32_t i) { return i < qx5::lv2::kNumParameters ? kControls[i].symbol : "enabled"; };
+
+    World world (lv2Folder);
+    std::mutex hostLock; // the host's world and every instantiation function, one at a time
+    Plugin plugin (world, kUri, kRate, kBlock);
+
+    // The values the host holds for the controls, which the audio thread copies into the ports.
+    std::mutex valuesLock;
+    Values values;
+    std::array<float*, kNumValues> ports;
+    for (uint32_t i = 0; i < kNumValues; ++i)
+    {
+        ports[i] = &plugin.control (symbolOf (i));
+        values[i] = *ports[i];
+    }
+    const auto setValue = [&] (uint32_t i, float value)
+    {
+        const std::lock_guard<std::mutex> lock (valuesLock);
+        values[i] = value;
+    };
+    const float& latency = plugin.control ("latency");
+    const Values firstSession = values; // the session the host opened
+
+    // The audio thread. It never waits for the values: a block that finds them being changed keeps
+    // the last ones.
+    const auto input = testSignal (kRate, 0.1);
+    std::vector<float> left (kLongestBlock), right (kLongestBlock);
+    const std::vector<const float*> ins { input.channels[0].data(), input.channels[1].data() };
+    const std::vector<float*> outs { left.data(), right.data() };
+    std::atomic<bool> soundWasFinite { true }, latencyHeld { true };
+    AudioThread audio ([&] (int index)
+    {
+        if (std::unique_lock<std::mutex> lock (valuesLock, std::try_to_lock); lock.owns_lock())
+            for (uint32_t i = 0; i < kNumValues; ++i)
+                *ports[i] = values[i];
+        const int length = 1 + (index * 97) % kLongestBlock;
+        plugin.run (ins, outs, length);
+        if (latency != (float) kLatency)
+            latencyHeld = false;
+        for (int i = 0; i < length; ++i)
+            if (! std::isfinite (left[(size_t) i]) || ! std::isfinite (right[(size_t) i]))
+                soundWasFinite = false;
+    });
+
+    std::atomic<bool> stormOver { false };
+    const auto untilTheStormIsOver = [&] { return ! stormOver.load(); };
+
+    const auto automate = [&] (std::vector<uint32_t> indices, unsigned seed)
+    {
+        std::minstd_rand random (seed);
+        repeatWithin (automationBounds, [&] (int)
+        {
+            const auto i = indices[random() % indices.size()];
+            const bool continuous = i < 4;
+            setValue (i, continuous ? (float) (random() % 101) / 100.0f : (float) (random() % 2));
+            std::this_thread::yield();
+        }, untilTheStormIsOver);
+        while (! stormOver.load())
+            std::this_thread::yield();
+        for (const auto i : indices)
+            setValue (i, lastValues[i]);
+    };
+    std::thread knobs (automate, std::vector<uint32_t> { 0, 1, 2, 3, 8 }, 1u);
+    std::thread switches (automate, std::vector<uint32_t> { 4, 5, 6, 7 }, 2u);
+
+    // Presets and sessions as the host keeps them for a plug-in without a state extension of its
+    // own: its port values.
+    std::vector<LilvState*> presets;
+    {
+        Node presetClass (world.uri (LV2_PRESETS__Preset));
+        LilvNodes* related = lilv_plugin_get_related (world.findPlugin (kUri), presetClass);
+        LILV_FOREACH (nodes, it, related)
+        {
+            const auto* preset = lilv_nodes_get (related, it);
+            lilv_world_load_resource (world.lilv(), preset);
+            presets.push_back (lilv_state_new_from_world (world.lilv(), &world.urids.mapFeature, preset));
+        }
+        lilv_nodes_free (related);
+    }
+    ASSERT_EQ (presets.size(), qx5::kFactoryPresets.size());
+
+    const auto setBySymbol = [&] (const char* symbol, float value)
+    {
+        for (uint32_t i = 0; i < kNumValues; ++i)
+            if (std::strcmp (symbolOf (i), symbol) == 0)
+                setValue (i, value);
+    };
+    using SetBySymbol = decltype (setBySymbol);
+
+    std::thread session ([&, saved = firstSession] () mutable
+    {
+        repeatWithin (sessionBounds, [&] (int round)
+        {
+            switch (round % 4)
+            {
+                case 0:
+                {
+                    const std::lock_guard<std::mutex> lock (hostLock);
+                    lilv_state_emit_port_values (presets[(size_t) round % presets.size()], [] (const char* symbol, void* user, const void* value, uint32_t size, uint32_t) {
+                        if (size == sizeof (float))
+                            (*static_cast<const SetBySymbol*> (user)) (symbol, *static_cast<const float*> (value));
+                    }, const_cast<void*> (static_cast<const void*> (&setBySymbol)));
+                    break;
+                }
+                case 1:
+                {
+                    Values current;
+                    {
+                        const std::lock_guard<std::mutex> lock (valuesLock);
+                        current = values;
+                        values = saved;
+                    }
+                    saved = current;
+                    break;
+                }
+                case 2:
+                {
+                    ASSERT_TRUE (audio.stop()) << "the audio thread hangs";
+                    {
+                        const std::lock_guard<std::mutex> lock (hostLock);
+                        plugin.reactivate();
+                    }
+                    audio.restart();
+                    break;
+                }
+                default:
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    break;
+            }
+        });
+    });
+
+    std::thread lifecycle ([&]
+    {
+        const double rates[] = { 44100.0, 96000.0, 22050.0, 192000.0 };
+        std::vector<float> a (256), b (256);
+        repeatWithin (lifecycleBounds, [&] (int round)
+        {
+            std::unique_ptr<Plugin> other;
+            {
+                const std::lock_guard<std::mutex> lock (hostLock);
+                other = std::make_unique<Plugin> (world, kUri, rates[round % 4], 256, round % 2 == 0 ? Features::usual : Features::none);
+            }
+            for (int block = 0; block < 8; ++block)
+                other->run ({ ins[0], ins[1] }, { a.data(), b.data() }, 256);
+            const std::lock_guard<std::mutex> lock (hostLock);
+            other.reset();
+        });
+    });
+
+    // The UI thread needs a display; without one the storm goes on without it.
+    UiBinary uiBinary;
+    ASSERT_NE (uiBinary.descriptor, nullptr) << dlerror();
+    std::thread ui ([&]
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            return;
+        const auto* descriptor = uiBinary.descriptor;
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+        const LV2_Feature* const noFeatures[] = { nullptr };
+        const auto write = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+        repeatWithin (uiBounds, [&] (int)
+        {
+            LV2UI_Widget widget = nullptr;
+            auto* handle = descriptor->instantiate (descriptor, kUri.c_str(), lv2Folder.c_str(), write, nullptr, &widget, noFeatures);
+            ASSERT_NE (handle, nullptr);
+            for (int tick = 0; tick < 20; ++tick)
+            {
+                Values shown;
+                {
+                    const std::lock_guard<std::mutex> lock (valuesLock);
+                    shown = values;
+                }
+                for (uint32_t i = 0; i < qx5::lv2::kNumParameters; ++i)
+                    descriptor->port_event (handle, qx5::lv2::portForParameter (i), sizeof (float), 0, &shown[i]);
+                const float peak = 8.0f * (float) (tick % 2);
+                descriptor->port_event (handle, qx5::lv2::kPeak, sizeof (float), 0, &peak);
+                idle->idle (handle);
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+            descriptor->cleanup (handle);
+        });
+    });
+
+    for (auto* thread : { &session, &lifecycle, &ui })
+        thread->join();
+    stormOver = true;
+    knobs.join();
+    switches.join();
+    // The last values reach the ports with the next block that finds them free.
+    const int blocksSoFar = audio.blocksRun();
+    const auto deadline = Clock::now() + kHangTime;
+    while (audio.blocksRun() < blocksSoFar + 20 && Clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE (audio.finish()) << "the audio thread hangs";
+    std::cout << "storm: " << audio.blocksRun() << " blocks\n";
+    for (auto* preset : presets)
+        lilv_state_free (preset);
+
+    EXPECT_TRUE (soundWasFinite);
+    EXPECT_TRUE (latencyHeld) << "a block reported another latency";
+    EXPECT_EQ (audio.excessAllocations(), 0u) << "allocations on the audio thread";
+    for (uint32_t i = 0; i < kNumValues; ++i)
+        EXPECT_EQ (*ports[i], lastValues[i]) << symbolOf (i);
+
+    Plugin fresh (world, kUri, kRate, kBlock);
+    for (uint32_t i = 0; i < kNumValues; ++i)
+        fresh.control (symbolOf (i)) = lastValues[i];
+    const auto expected = soundAfterReactivation (fresh, kBlock);
+    EXPECT_EQ (soundAfterReactivation (plugin, kBlock).channels, expected.channels)
+        << "the sound differs from a fresh instance's with the last values";
+    EXPECT_GT (peakOf (expected), 0.05f);
 }

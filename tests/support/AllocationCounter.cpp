@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define QX5_SANITIZED_ALLOCATOR 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   #define QX5_SANITIZED_ALLOCATOR 1
  #endif
 #endif
@@ -15,6 +15,11 @@ namespace
 {
     std::atomic<bool> counting { false };
     std::atomic<std::size_t> allocations { 0 };
+
+    // For a counter of one thread's own allocations. Plain values in static thread storage: touching
+    // them allocates nothing, even from inside the allocator.
+    thread_local bool countingThisThread = false;
+    thread_local std::size_t thisThreadAllocations = 0;
 }
 
 #ifndef QX5_SANITIZED_ALLOCATOR
@@ -46,6 +51,8 @@ namespace
     {
         if (counting.load (std::memory_order_relaxed))
             allocations.fetch_add (1, std::memory_order_relaxed);
+        if (countingThisThread)
+            ++thisThreadAllocations;
     }
 }
 
@@ -116,12 +123,27 @@ bool ScopedAllocationCounter::available() noexcept { return false; }
 
 #endif
 
-ScopedAllocationCounter::ScopedAllocationCounter()
+ScopedAllocationCounter::ScopedAllocationCounter (Scope s) : scope (s)
 {
+    if (scope == Scope::thisThread)
+    {
+        thisThreadAllocations = 0;
+        countingThisThread = true;
+        return;
+    }
     allocations = 0;
     counting = true;
 }
 
-ScopedAllocationCounter::~ScopedAllocationCounter() { counting = false; }
+ScopedAllocationCounter::~ScopedAllocationCounter()
+{
+    if (scope == Scope::thisThread)
+        countingThisThread = false;
+    else
+        counting = false;
+}
 
-std::size_t ScopedAllocationCounter::count() const noexcept { return allocations.load(); }
+std::size_t ScopedAllocationCounter::count() const noexcept
+{
+    return scope == Scope::thisThread ? thisThreadAllocations : allocations.load();
+}

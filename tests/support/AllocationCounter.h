@@ -3,15 +3,22 @@
 #include <atomic>
 #include <cstddef>
 
-// Counts every allocation made on any thread while a scope is alive. Under AddressSanitizer, which
-// owns the allocator itself, nothing is counted and available() says so.
+// Counts every allocation made on any thread while a scope is alive, or with Scope::thisThread
+// only those of the thread that made the counter (an audio thread while other threads allocate
+// freely). Under AddressSanitizer or ThreadSanitizer, which own the allocator themselves, nothing
+// is counted and available() says so.
 class ScopedAllocationCounter
 {
 public:
+    enum class Scope { anyThread, thisThread };
+
     static bool available() noexcept;
 
-    ScopedAllocationCounter();
+    explicit ScopedAllocationCounter (Scope = Scope::anyThread);
     ~ScopedAllocationCounter();
 
     std::size_t count() const noexcept;
+
+private:
+    const Scope scope;
 };
