@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds QX-5, a sanitizer build of its unit tests, LV2 UI tests and state
-# fuzzer, a ThreadSanitizer build of its unit and host-level tests, the arm64 and Windows cross builds, both Debian packages and the Windows installer and
-# zip, and runs the whole suite through CTest on a virtual display with a window manager (the arm64
-# programs under user-mode emulation, the Windows ones under Wine).
+# fuzzer, a ThreadSanitizer build of its unit and host-level tests, the arm64 and Windows cross
+# builds, both Debian packages and the Windows installer and zip, and runs the whole suite through
+# CTest on a virtual display with a window manager (the arm64 programs under user-mode emulation,
+# the Windows ones under Wine).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 trap 'echo "scripts/test.sh: failed (status $?): $BASH_COMMAND" >&2' ERR
