@@ -20,6 +20,7 @@ packages=(
   # tests: the test framework, a virtual display with a window manager for editor tests, a clean
   # sans-serif font; for the LV2 UI tests, the UI loader hosts use and synthesised pointer input
   libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig libsuil-dev libxtst-dev
+  chromium # the manual's test opens the page in headless Chromium
   # Debian packages (scripts/package.sh): the package tools, the manual pages' writer, and the
   # checkers (hardening-check comes with devscripts; man-db renders the pages, appstream validates
   # the software centres' metadata)
