@@ -3,6 +3,8 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace qx5::manual

@@ -2,7 +2,7 @@
 
 #include "Svg.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
 
 namespace qx5::manual
 {

@@ -41,8 +41,9 @@ namespace
         return ! sameSettings (BlockSettings::fromParameters (base), BlockSettings::fromParameters (moved));
     }
 
-    constexpr size_t kModeControl = 4;
     constexpr float kChorus = 0.0f, kVibrato = 1.0f;
+
+    bool isModeSwitch (size_t control) { return juce::String (kControls[control].parameterId) == ParamIDs::mode; }
 
     juce::String controlLink (size_t control)
     {
@@ -54,7 +55,7 @@ namespace
         juce::String html = "<table class=\"modes\">\n<thead><tr><th>Control</th><th>Chorus</th><th>Vibrato</th></tr></thead>\n<tbody>\n";
         for (size_t control = 0; control < kControls.size(); ++control)
         {
-            if (control == kModeControl)
+            if (isModeSwitch (control))
                 continue;
             html << "<tr><th>" << controlLink (control) << "</th>";
             for (const auto mode : { kChorus, kVibrato })
@@ -67,13 +68,13 @@ namespace
     juce::String presetTable (VelmorEnsembleProcessor& processor)
     {
         juce::String html = "<table class=\"presets\">\n<thead><tr><th>Preset</th>";
-        for (size_t control = 0; control < kControls.size() - 1; ++control) // the effect is on in all of them
+        for (size_t control = 0; control < kControls.size(); ++control)
             html << "<th>" << controlLink (control) << "</th>";
         html << "</tr></thead>\n<tbody>\n";
         for (const auto& preset : kFactoryPresets)
         {
             html << "<tr><th><a href=\"#" << preset.slug << "\">" << preset.name << "</a></th>";
-            for (size_t control = 0; control < kControls.size() - 1; ++control)
+            for (size_t control = 0; control < kControls.size(); ++control)
             {
                 const auto& parameter = *processor.parameters.getParameter (kControls[control].parameterId);
                 const auto value = preset.values.*kParameterFields[control];
