@@ -167,7 +167,12 @@ int main (int argc, char* argv[])
         if (! page.existsAsFile() || ! renderHelp.existsAsFile() || ! folder.createDirectory())
             throw std::runtime_error ("cannot read the page or the help, or make the folder");
 
+        // The tables take each control's value from the field at its parameter's index.
         VelmorEnsembleProcessor processor;
+        for (size_t control = 0; control < kControls.size(); ++control)
+            if (processor.parameters.getParameter (kControls[control].parameterId) != processor.getParameters()[(int) control])
+                throw std::runtime_error ("the controls are not in the parameters' order");
+
         const auto text = page.loadFileAsString();
         for (const auto& preset : kFactoryPresets)
             if (! text.contains (">" + juce::String (preset.name) + "<"))
