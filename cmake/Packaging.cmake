@@ -106,4 +106,4 @@ include(CPack)
 # Everything the install step copies, so that a package build makes that and nothing else.
 add_custom_target(qx5_installed_files)
 add_dependencies(qx5_installed_files QX5_VST3 QX5_LV2 QX5_Standalone qx5-render qx5_vst3_presets qx5_changelog
-    qx5_manual_pages)
+    qx5_manual_pages qx5_manual)

@@ -37,6 +37,7 @@ test_packages=(
   # Chorus, Guitarix's stereo chorus)
   libgtest-dev xvfb xauth openbox fonts-dejavu-core fontconfig liblilv-dev lilv-utils sordi
   libsuil-dev libxtst-dev calf-plugins guitarix-lv2
+  chromium # the manual's test opens the page in headless Chromium
   # Debian packages (scripts/package.sh): the package tools and the checkers (hardening-check comes
   # with devscripts; man-db renders the pages, appstream validates the software centres' metadata)
   dpkg-dev fakeroot lintian devscripts man-db appstream

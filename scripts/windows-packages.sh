@@ -22,7 +22,7 @@ number='(0|[1-9][0-9]*)'
   die "version '$version' is not major.minor.build (at most 255.255.65535) as Windows Installer needs"
 
 # Everything staged must have a place on Windows: a file the packages left out would be lost.
-for required in "VST3/QX-5.vst3/Contents/x86_64-win/QX-5.vst3" QX-5/QX-5.exe QX-5/qx5-render.exe; do
+for required in "VST3/QX-5.vst3/Contents/x86_64-win/QX-5.vst3" QX-5/QX-5.exe QX-5/qx5-render.exe QX-5/manual/index.html; do
   [ -f "$stage/$required" ] || die "$stage has no $required"
 done
 compgen -G "$stage/VST3 Presets/Velmor Tarvesini/QX-5/*.vstpreset" >/dev/null ||
@@ -115,8 +115,12 @@ Windows' list of installed apps. To install by hand instead, copy:
   for QX-5's factory presets in your host's preset browser (C:\ProgramData is hidden: type the
   path into Explorer's address bar);
 - the rest of this folder, QX-5.exe (the standalone app), qx5-render.exe (renders audio files
-  from the command line, see README.md) and the documents, to a folder of your own, for example
+  from the command line), the manual and the documents, to a folder of your own, for example
     C:\Program Files\Velmor Tarvesini\QX-5\
+
+The manual, manual\index.html, opens in any web browser: it shows the pedal, what each control
+does to the sound, the factory presets, and how to use QX-5 in a DAW, as an app and from the
+command line.
 
 To remove QX-5, delete what you copied.
 EOF

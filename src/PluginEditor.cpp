@@ -2,15 +2,15 @@
 
 #include "artwork/Palette.h"
 #include "artwork/PedalFace.h"
+#include "artwork/Shapes.h"
 #include "editor/Painters.h"
 
 #include <cmath>
 
 namespace
 {
-    // The peak light, its square (the only part of the editor its changes repaint) and its fade.
-    const juce::Point<float> peakLightCentre { 214.0f, 201.0f };
-    const auto peakLightArea = juce::Rectangle<int> (40, 40).withCentre (peakLightCentre.toInt());
+    // The peak light's square (the only part of the editor its changes repaint) and its fade.
+    const auto peakLightArea = juce::Rectangle<int> (40, 40).withCentre (QX5Editor::peakLight.centre.toInt());
     constexpr auto peakThreshold = 7.0f;   // the drive at the clipper's bend
     constexpr auto peakFade = 0.85f;       // per tick
     constexpr auto peakGlowStep = 0.01f;   // smaller changes are not shown
@@ -121,10 +121,10 @@ void QX5Editor::paint (juce::Graphics& g)
         g.drawImage (background, getLocalBounds().toFloat());
 
     const auto lit = [] (const juce::Button& b) { return b.getToggleState() ? 1.0f : 0.0f; };
-    qx5::led (g, { 150.0f, 272.0f }, 7.0f, lit (effectSwitch), qx5::kRedLed);
-    qx5::led (g, { 750.0f, 272.0f }, 7.0f, lit (modeSwitch), qx5::kRedLed);
-    qx5::led (g, peakLightCentre, 5.0f, peakGlow, qx5::kOrange.brighter (0.3f));
-    qx5::led (g, { 843.0f, 144.0f }, 5.0f, 1.0f, qx5::kRedLed);
+    qx5::led (g, effectLight.centre, effectLight.radius, lit (effectSwitch), qx5::kRedLed);
+    qx5::led (g, modeLight.centre, modeLight.radius, lit (modeSwitch), qx5::kRedLed);
+    qx5::led (g, peakLight.centre, peakLight.radius, peakGlow, qx5::kOrange.brighter (0.3f));
+    qx5::led (g, powerLight.centre, powerLight.radius, 1.0f, qx5::kRedLed);
 }
 
 void QX5Editor::resized()
@@ -139,7 +139,7 @@ void QX5Editor::resized()
     outputSwitch.setBounds (172, 42, 130, 26);
 
     outputSwitch.setTooltip ("output");
-    accessiblePeakLight.setBounds (juce::Rectangle<int> (10, 10).withCentre (peakLightCentre.toInt()));
+    accessiblePeakLight.setBounds (qx5::circleBounds (peakLight.centre, peakLight.radius).toNearestInt());
 }
 
 bool QX5Editor::keyPressed (const juce::KeyPress& key)

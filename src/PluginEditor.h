@@ -34,6 +34,11 @@ public:
     // The peak light's current brightness, from 0 to 1.
     float getPeakGlow() const noexcept { return peakGlow; }
 
+    // The four lights, where paint draws them, in editor pixels (the manual marks them there too).
+    struct Light { juce::Point<float> centre; float radius; };
+    static constexpr Light effectLight { { 150.0f, 272.0f }, 7.0f }, modeLight { { 750.0f, 272.0f }, 7.0f },
+                           peakLight { { 214.0f, 201.0f }, 5.0f }, powerLight { { 843.0f, 144.0f }, 5.0f };
+
 private:
     VelmorEnsembleProcessor& processorRef;
 

@@ -54,6 +54,8 @@ required=(
   ./usr/share/doc/qx5/fonts/README-TeX-Gyre-Heros.txt
   ./usr/share/doc/qx5/fonts/TeX-Gyre-Heros-GUST-FONT-LICENSE.txt
   ./usr/share/doc/qx5/fonts/Dosis-copyright-OFL-1.1.txt
+  ./usr/share/doc/qx5/manual/index.html
+  ./usr/share/doc/qx5/manual/pedal.svg
 )
 # Allowed places (extended regular expressions on the whole path).
 allowed=(
@@ -64,7 +66,7 @@ allowed=(
   "\./usr/share/icons/hicolor/[^/]+/apps/qx5\.(png|svg)"
   "\./usr/share/metainfo/it\.velmor_audio\.qx5\.metainfo\.xml"
   "\./usr/share/man/man1/(QX-5|qx5-render)\.1\.gz"
-  "\./usr/share/doc/qx5/(fonts/)?[^/]+"
+  "\./usr/share/doc/qx5/(fonts/|manual/)?[^/]+"
   "$presets/[^/]+\.vstpreset"
 )
 

@@ -5,14 +5,14 @@
 # - every file the package carries lands, unchanged, where Windows keeps it: the plug-in in Common
 #   Files\VST3, the presets in ProgramData\VST3 Presets, the programs and documents in
 #   Program Files\Velmor Tarvesini\QX-5; and nothing else is there;
-# - the Start-menu shortcut opens QX-5.exe, and the installed-programs list shows QX-5 by Velmor
-#   Tarvesini at the package's version;
+# - the Start-menu shortcuts open QX-5.exe and the manual, and the installed-programs list shows
+#   QX-5 by Velmor Tarvesini at the package's version;
 # - uninstalling leaves no file and no registry entry of QX-5 behind; folders left behind (which
 #   then hold no file) are listed as information.
 # With OLDER_MSI, a package of an earlier version is installed first and MSI must replace it: one
 # entry in the list, at the new version, and only the new version's files.
 # Wine 8 resolves ProgramMenuFolder to the user's Start menu even in a per-machine install (Windows
-# takes the all-users one), so the shortcut is looked for in both; the package's per-machine
+# takes the all-users one), so the shortcuts are looked for in both; the package's per-machine
 # setting is checked in the package itself.
 set -euo pipefail
 [ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: check_installer.sh MSI [OLDER_MSI]" >&2; exit 2; }
@@ -83,7 +83,7 @@ registry_value() { # key, name
 # The install locations, and each file of QX-5 in them: one per line, relative to drive_c.
 roots=("Program Files/Velmor Tarvesini" "Program Files/Common Files/VST3" "ProgramData/VST3 Presets")
 installed_files() {
-  (cd "$c" && { find "${roots[@]}" -type f 2>/dev/null; find ProgramData users -name QX-5.lnk 2>/dev/null; } |
+  (cd "$c" && { find "${roots[@]}" -type f 2>/dev/null; find ProgramData users -name 'QX-5*.lnk' 2>/dev/null; } |
     LC_ALL=C sort) || true
 }
 
@@ -124,6 +124,7 @@ for required in \
   "Program Files/Velmor Tarvesini/QX-5/qx5-render.exe" \
   "Program Files/Velmor Tarvesini/QX-5/README.md" \
   "Program Files/Velmor Tarvesini/QX-5/copyright.txt" \
+  "Program Files/Velmor Tarvesini/QX-5/manual/index.html" \
   "ProgramData/VST3 Presets/Velmor Tarvesini/QX-5/*.vstpreset"; do
   found="$(cd "$c" && compgen -G "$required" | wc -l || true)"
   [ "$found" -gt 0 ] && ok "$(win "$required") ($found)" || fail "no $(win "$required")"
@@ -139,15 +140,18 @@ extra="$(comm -13 <(echo "$expected") <(grep -v '\.lnk$' <<<"$after_install"))"
 [ -z "$extra" ] && ok "no other files in QX-5's places" ||
   while IFS= read -r file; do fail "$(win "$file") is not the package's"; done <<<"$extra"
 
-# The shortcut.
-shortcut="$(grep '\.lnk$' <<<"$after_install" || true)"
-if [ -z "$shortcut" ]; then
-  fail "no Start-menu shortcut QX-5.lnk"
-elif strings -a "$c/$shortcut" | grep -qxF 'C:\Program Files\Velmor Tarvesini\QX-5\QX-5.exe'; then
-  ok "the Start-menu shortcut $(win "$shortcut") opens C:\\Program Files\\Velmor Tarvesini\\QX-5\\QX-5.exe"
-else
-  fail "the Start-menu shortcut $(win "$shortcut") does not open QX-5.exe"
-fi
+# The shortcuts: the app and its manual.
+for shortcut_target in 'QX-5.lnk=QX-5.exe' 'QX-5 Manual.lnk=manual\index.html'; do
+  name="${shortcut_target%%=*}" target="C:\\Program Files\\Velmor Tarvesini\\QX-5\\${shortcut_target#*=}"
+  shortcut="$(grep -F "/$name" <<<"$after_install" || true)"
+  if [ -z "$shortcut" ]; then
+    fail "no Start-menu shortcut $name"
+  elif strings -a "$c/$shortcut" | grep -qxF "$target"; then
+    ok "the Start-menu shortcut $(win "$shortcut") opens $target"
+  else
+    fail "the Start-menu shortcut $(win "$shortcut") does not open $target"
+  fi
+done
 
 # The installed-programs list: one entry of QX-5, this package's.
 for check in "DisplayName=QX-5" "Publisher=Velmor Tarvesini" "DisplayVersion=$version"; do
