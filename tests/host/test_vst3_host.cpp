@@ -516,9 +516,6 @@ TEST (Vst3Host, AStormOfHostCallsBesideProcessingEndsWithTheLastValuesSetAndThei
 
     instance->prepareToPlay (48000.0, 512);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // the latency reaches the host
-    // The project's settings, which the first block brings to the processor: the framework's VST3
-    // client then makes its per-thread storage (a thread_local of its parameter handling) in the
-    // block where the audio thread may set itself up.
     setAll (*instance, { 0.5f, 0.6f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f });
     std::atomic<int> preparedBlock { 512 };
 
@@ -534,6 +531,12 @@ TEST (Vst3Host, AStormOfHostCallsBesideProcessingEndsWithTheLastValuesSetAndThei
     {
         const int length = 1 + (index * 97) % preparedBlock.load();
         juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), 2, length);
+        // The framework's VST3 client makes its per-thread storage (a thread_local of its parameter
+        // handling) the first time a block brings the processor a value it does not hold yet. The
+        // first block, where the audio thread may set itself up, brings it one: as automation
+        // does, straight from this thread, so that no other thread hands the value on first.
+        if (index == 0)
+            params[0]->setValue (0.51f);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
                 block.setSample (c, i, 0.5f * std::sin (0.01f * (float) (index * 131 + i + 40 * c)));
