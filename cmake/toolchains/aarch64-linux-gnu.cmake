@@ -14,10 +14,10 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config CACHE FILEPATH "pkg-config for the target's libraries")
 
 # Programs built for the target (tests, and tools the build runs, such as the LV2 Turtle generator)
-# run under user-mode emulation. The arm64 C library and the program's libraries come from
-# multiarch, so qemu needs no separate library root.
-find_program(QX5_ARM64_EMULATOR NAMES qemu-aarch64-static qemu-aarch64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${QX5_ARM64_EMULATOR}")
+# run under user-mode emulation, through scripts/run-arm64.sh, which also ends what they leave
+# behind. The arm64 C library and the program's libraries come from multiarch, so qemu needs no
+# separate library root.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../../scripts/run-arm64.sh")
 
 # The framework's CMake package is the build machine's. Debian's is the same for every architecture
 # but for the paths of two build tools, and both are right that way: juceaide writes source files
