@@ -233,7 +233,7 @@ TEST (Lights, BodyHighlightAndGlowFollowTheBrightness)
 
         // The glow fades linearly to nothing at three radii; halfway out it has half its alpha.
         const auto glow = pixelAt (image, centre.translated (1.5f * radius, 0.0f), zoom);
-        EXPECT_NEAR (glow.getAlpha(), c.glowAtCentre / 2.0f, 2.0f);
+        EXPECT_NEAR (glow.getAlpha(), (float) c.glowAtCentre / 2.0f, 2.0f);
         if (c.glowAtCentre == 0)
         {
             EXPECT_EQ (inkBounds (image), inkBounds (drawn (60, 60, zoom, [&] (juce::Graphics& g) { qx5::led (g, centre, radius, 0.0f, qx5::kRedLed); })));

@@ -198,7 +198,7 @@ const void* extensionData (const char* uri)
 } // namespace
 } // namespace qx5::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (std::uint32_t index)
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (std::uint32_t index)
 {
     using namespace qx5::lv2;
     static const LV2UI_Descriptor descriptor { kUiUri, instantiate, cleanup, portEvent, extensionData };

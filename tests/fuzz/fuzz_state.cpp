@@ -17,6 +17,9 @@ namespace
     }
 }
 
+// The entry point libFuzzer calls, declared as its own headers would.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& p = processor();
