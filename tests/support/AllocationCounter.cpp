@@ -1,7 +1,15 @@
 #include "AllocationCounter.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#if defined(_WIN32)
+ #define WIN32_LEAN_AND_MEAN
+ #include <windows.h>
+#else
+ #include <pthread.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define QX5_SANITIZED_ALLOCATOR 1
@@ -16,10 +24,22 @@ namespace
     std::atomic<bool> counting { false };
     std::atomic<std::size_t> allocations { 0 };
 
-    // For a counter of one thread's own allocations. Plain values in static thread storage: touching
-    // them allocates nothing, even from inside the allocator.
-    thread_local bool countingThisThread = false;
-    thread_local std::size_t thisThreadAllocations = 0;
+    // For a counter of one thread's own allocations: the thread it watches, by the system's id, and
+    // its count. Not thread_local storage: MinGW emulates that with allocations of its own, which
+    // would come back into this allocator before the first one is done.
+    using ThreadId = std::uintptr_t;
+    constexpr ThreadId noThread = 0;
+    std::atomic<ThreadId> countedThread { noThread };
+    std::atomic<std::size_t> countedThreadAllocations { 0 };
+
+    ThreadId currentThread() noexcept
+    {
+       #if defined(_WIN32)
+        return (ThreadId) GetCurrentThreadId();
+       #else
+        return (ThreadId) pthread_self();
+       #endif
+    }
 }
 
 #ifndef QX5_SANITIZED_ALLOCATOR
@@ -51,8 +71,8 @@ namespace
     {
         if (counting.load (std::memory_order_relaxed))
             allocations.fetch_add (1, std::memory_order_relaxed);
-        if (countingThisThread)
-            ++thisThreadAllocations;
+        if (const auto watched = countedThread.load (std::memory_order_relaxed); watched != noThread && watched == currentThread())
+            countedThreadAllocations.fetch_add (1, std::memory_order_relaxed);
     }
 }
 
@@ -127,8 +147,8 @@ ScopedAllocationCounter::ScopedAllocationCounter (Scope s) : scope (s)
 {
     if (scope == Scope::thisThread)
     {
-        thisThreadAllocations = 0;
-        countingThisThread = true;
+        countedThreadAllocations = 0;
+        countedThread = currentThread();
         return;
     }
     allocations = 0;
@@ -138,12 +158,12 @@ ScopedAllocationCounter::ScopedAllocationCounter (Scope s) : scope (s)
 ScopedAllocationCounter::~ScopedAllocationCounter()
 {
     if (scope == Scope::thisThread)
-        countingThisThread = false;
+        countedThread = noThread;
     else
         counting = false;
 }
 
 std::size_t ScopedAllocationCounter::count() const noexcept
 {
-    return scope == Scope::thisThread ? thisThreadAllocations : allocations.load();
+    return scope == Scope::thisThread ? countedThreadAllocations.load() : allocations.load();
 }
