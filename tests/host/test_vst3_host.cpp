@@ -179,6 +179,32 @@ namespace
         Steinberg::FUID (a, b, 0x51767472 /* Qvtr */, 0x5A6F6C6B /* Zolk */).toTUID (id);
         return bytes (id);
     }
+
+    // A known stereo input, two sines, run through the instance as it is prepared and set, in blocks
+    // of kKnownInputBlock at kKnownInputRate; the output, block after block, each block's channels
+    // one after the other.
+    constexpr double kKnownInputRate = 48000.0;
+    constexpr int kKnownInputBlock = 512;
+
+    std::vector<float> soundOfKnownInput (juce::AudioPluginInstance& instance, int numBlocks)
+    {
+        juce::AudioBuffer<float> buffer (2, kKnownInputBlock);
+        juce::MidiBuffer midi;
+        std::vector<float> sound;
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            for (int i = 0; i < kKnownInputBlock; ++i)
+            {
+                const auto t = (float) (block * kKnownInputBlock + i) / (float) kKnownInputRate;
+                buffer.setSample (0, i, 0.4f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * t));
+                buffer.setSample (1, i, 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 331.0f * t));
+            }
+            instance.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                sound.insert (sound.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + kKnownInputBlock);
+        }
+        return sound;
+    }
 }
 
 TEST (Vst3Host, DescribesThePlugIn)
@@ -244,7 +270,7 @@ TEST (Vst3Host, ProcessesAudioWithItsReportedLatency)
 // Linux build's, tests/win64), up to float rounding.
 TEST (Vst3Host, SoundAgreesWithTheReferenceBuild)
 {
-    constexpr int kBlock = 512, kBlocks = 94; // a second at 48 kHz
+    constexpr int kBlocks = 94; // a second
     constexpr float kTolerance = 1.0e-5f;
     const std::vector<std::vector<float>> settings { // the eight controls, normalised
         { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f },
@@ -259,22 +285,9 @@ TEST (Vst3Host, SoundAgreesWithTheReferenceBuild)
         ASSERT_NE (instance, nullptr);
         for (int i = 0; i < 8; ++i)
             instance->getParameters()[i]->setValueNotifyingHost (values[(size_t) i]);
-        instance->prepareToPlay (48000.0, kBlock);
-
-        juce::AudioBuffer<float> buffer (2, kBlock);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < kBlocks; ++block)
-        {
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const auto t = (float) (block * kBlock + i) / 48000.0f;
-                buffer.setSample (0, i, 0.4f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * t));
-                buffer.setSample (1, i, 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 331.0f * t));
-            }
-            instance->processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                sound.insert (sound.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + kBlock);
-        }
+        instance->prepareToPlay (kKnownInputRate, kKnownInputBlock);
+        const auto part = soundOfKnownInput (*instance, kBlocks);
+        sound.insert (sound.end(), part.begin(), part.end());
         instance->releaseResources();
     }
     ASSERT_TRUE (std::all_of (sound.begin(), sound.end(), [] (float x) { return std::isfinite (x); }));
@@ -446,39 +459,24 @@ namespace
             params[(int) i]->setValueNotifyingHost (settings[i]);
     }
 
-    // From a fresh preparation at 48 kHz, two seconds of a known stereo input in blocks of 512, as
-    // the instance sounds with the settings it has. The blocks run first (and the preparation is
-    // repeated) make the preparation start from settings that have reached the processor.
-    std::vector<float> soundOf (juce::AudioPluginInstance& instance)
+    // From a fresh preparation, two seconds of the known input, as the instance sounds with the
+    // settings it has. The blocks run first (and the preparation is repeated) make the preparation
+    // start from settings that have reached the processor.
+    std::vector<float> soundAfterRepreparing (juce::AudioPluginInstance& instance)
     {
-        constexpr double kRate = 48000.0;
-        constexpr int kBlock = 512, kBlocks = 188;
-        juce::AudioBuffer<float> buffer (2, kBlock);
+        constexpr int kTwoSeconds = 188;
+        juce::AudioBuffer<float> silence (2, kKnownInputBlock);
         juce::MidiBuffer midi;
         instance.releaseResources();
-        instance.prepareToPlay (kRate, kBlock);
+        instance.prepareToPlay (kKnownInputRate, kKnownInputBlock);
         for (int block = 0; block < 4; ++block)
         {
-            buffer.clear();
-            instance.processBlock (buffer, midi);
+            silence.clear();
+            instance.processBlock (silence, midi);
         }
         instance.releaseResources();
-        instance.prepareToPlay (kRate, kBlock);
-
-        std::vector<float> sound;
-        for (int block = 0; block < kBlocks; ++block)
-        {
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const auto t = (float) (block * kBlock + i) / (float) kRate;
-                buffer.setSample (0, i, 0.6f * std::sin (2.0f * juce::MathConstants<float>::pi * 196.0f * t));
-                buffer.setSample (1, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 294.0f * t));
-            }
-            instance.processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                sound.insert (sound.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + kBlock);
-        }
-        return sound;
+        instance.prepareToPlay (kKnownInputRate, kKnownInputBlock);
+        return soundOfKnownInput (instance, kTwoSeconds);
     }
 }
 
@@ -659,8 +657,8 @@ TEST (Vst3Host, AStormOfHostCallsBesideProcessingEndsWithTheLastValuesSetAndThei
     fresh->getStateInformation (freshState);
     EXPECT_EQ (stormedState, freshState) << "the saved states differ";
 
-    const auto stormedSound = soundOf (*instance);
-    const auto freshSound = soundOf (*fresh);
+    const auto stormedSound = soundAfterRepreparing (*instance);
+    const auto freshSound = soundAfterRepreparing (*fresh);
     ASSERT_EQ (stormedSound.size(), freshSound.size());
     float largest = 0.0f;
     for (size_t i = 0; i < stormedSound.size(); ++i)

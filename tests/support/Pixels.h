@@ -45,9 +45,9 @@ inline bool identical (const juce::Image& a, const juce::Image& b, juce::Rectang
             || std::memcmp (pa.getLinePointer (y) + offset, pb.getLinePointer (y) + offset, (size_t) ((toX - fromX) * pa.pixelStride)) == 0;
     };
 
+    const auto skipped = leftOut.getIntersection (a.getBounds());
     for (int y = 0; y < a.getHeight(); ++y)
     {
-        const auto skipped = leftOut.getIntersection (a.getBounds());
         const auto rowSkipped = y >= skipped.getY() && y < skipped.getBottom();
         if (! (rowSkipped ? sameRun (y, 0, skipped.getX()) && sameRun (y, skipped.getRight(), a.getWidth())
                           : sameRun (y, 0, a.getWidth())))

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -76,16 +77,14 @@ Points frequencyResponse (const ParameterValues& values, int outputChannel)
                 const auto sample = kSineAmplitude * (float) std::sin (phase);
                 block.setSample (0, i, sample);
                 block.setSample (1, i, sample);
+                if (start + i >= settle)
+                    inputEnergy += (double) sample * sample;
             }
             processor->processBlockWith (block, values);
 
-            for (int i = 0; i < length; ++i)
+            for (int i = std::max<int> (0, (int) (settle - start)); i < length; ++i)
             {
-                if (start + i < settle)
-                    continue;
-                const auto phase = juce::MathConstants<double>::twoPi * hz * (double) (start + i) / kMeasuringRate;
-                const double in = kSineAmplitude * std::sin (phase), out = block.getSample (outputChannel, i);
-                inputEnergy += in * in;
+                const double out = block.getSample (outputChannel, i);
                 outputEnergy += out * out;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "artwork/Shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,11 +52,6 @@ namespace
             throw std::runtime_error ("no control of the editor follows the parameter " + parameter.getParameterID().toStdString());
         return (*moved)->getBounds().toFloat();
     }
-
-    juce::Rectangle<float> areaOf (const QX5Editor::Light& light)
-    {
-        return juce::Rectangle<float> (2.0f * light.radius, 2.0f * light.radius).withCentre (light.centre);
-    }
 }
 
 MarkedPicture markedPedal()
@@ -79,7 +75,7 @@ MarkedPicture markedPedal()
     }
     for (const auto& [name, light] : { std::pair ("Effect light", QX5Editor::effectLight), std::pair ("Mode light", QX5Editor::modeLight),
                                        std::pair ("Peak light", QX5Editor::peakLight), std::pair ("Power light", QX5Editor::powerLight) })
-        picture.parts.push_back ({ name, areaOf (light), true });
+        picture.parts.push_back ({ name, circleBounds (light.centre, light.radius), true });
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f);
     {
